@@ -1,0 +1,42 @@
+# The two set-up commands: `make run` and `make test`. Everything installs what it needs first.
+JOBS ?= $(shell nproc)
+FUZZ_SECONDS ?= 60
+
+.PHONY: all deps build run test asan fuzz bench format
+
+all: build
+
+deps:
+	@scripts/install-deps test
+
+build: deps
+	cmake --preset release
+	cmake --build --preset release -j $(JOBS)
+	cmake --install build/release --prefix build/app >/dev/null
+	@echo "Application folder: build/app"
+
+run: build
+	@scripts/run-app
+
+test: deps
+	cmake --preset dev
+	cmake --build --preset dev -j $(JOBS)
+	ctest --preset dev -j $(JOBS)
+
+asan: deps
+	cmake --preset asan
+	cmake --build --preset asan -j $(JOBS)
+	ctest --preset asan -j $(JOBS)
+
+fuzz:
+	@scripts/install-deps fuzz
+	@scripts/run-fuzz $(FUZZ_SECONDS)
+
+bench:
+	@scripts/install-deps bench
+	cmake -S . -B build/bench -DCMAKE_BUILD_TYPE=Release -DOPTILOOM_BUILD_TESTS=OFF -DOPTILOOM_BUILD_BENCH=ON
+	cmake --build build/bench -j $(JOBS)
+	@for b in build/bench/bench/optiloom_bench_*; do "$$b"; done
+
+format:
+	git ls-files '*.cpp' '*.h' | xargs clang-format -i

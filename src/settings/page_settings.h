@@ -1,0 +1,73 @@
+// The complete set of wizard inputs for one squeeze page, each field named after the control that edits it.
+#pragma once
+
+#include "utils/conversions.h"
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+namespace optiloom {
+
+// Sizes are whole numbers of pixels; the wizard keeps them at 1 or more.
+using SizeValue = std::int64_t;
+
+struct TPageSettings {
+    // Page 1: the template name as the template list shows it.
+    std::string cbxTemplates = "Template 1";
+
+    // Page 2: header texts and the look of the headline (H) and the introduction (I).
+    std::string edtTitle;
+    std::string memMetatags;
+    std::string memHeadline;
+    std::string memIntroduction;
+    // A colour value that no entry of the colour list has stands for a choice without a selection;
+    // read it through ColorChoiceValue.
+    TColor cbxHColor = 0x00000000u;
+    std::string cbxHFont = "Arial";
+    SizeValue cbxHSize = 34;
+    bool chkHBold = false;
+    bool chkHUnderline = false;
+    bool chkHItalic = false;
+    TColor cbxIColor = 0x00000000u;
+    std::string cbxIFont = "Arial";
+    SizeValue cbxISize = 13;
+    bool chkIBold = false;
+    bool chkIUnderline = false;
+    bool chkIItalic = false;
+
+    // Page 3: the bullets and their look (B).
+    TColor cbxBColor = 0x00000000u;
+    std::string cbxBFont = "Arial";
+    bool chkBBold = false;
+    bool chkBUnderline = false;
+    bool chkBItalic = false;
+    std::string memBullet1;
+    std::string memBullet2;
+    std::string memBullet3;
+    std::string memBullet4;
+    std::string memBullet5;
+    std::string memBullet6;
+    SizeValue cbxBSize = 13;
+
+    // Page 4: the autoresponder's form code.
+    std::string memAutoresponder;
+
+    // Page 5: what to do with the finished page. Exactly one of the two choices is set.
+    bool rbtSaveWeb = true;
+    std::string edtFilename = "squeeze.htm";
+    bool rbtClipboard = false;
+
+    std::array<const std::string*, 6> bullets() const {
+        return {&memBullet1, &memBullet2, &memBullet3, &memBullet4, &memBullet5, &memBullet6};
+    }
+
+    bool operator==(const TPageSettings&) const = default;
+};
+
+// The size rule of the wizard: a size below 1 becomes 1; larger sizes stay.
+inline SizeValue ApplySizeRule(SizeValue value) {
+    return value < 1 ? 1 : value;
+}
+
+} // namespace optiloom

@@ -1,0 +1,107 @@
+#include "settings_fields.h"
+
+#include "colors.h"
+
+namespace optiloom {
+
+namespace {
+
+using P = TPageSettings;
+
+constexpr SettingsField textField(std::string_view key, FieldKind kind, std::string P::*member) {
+    return {key, kind, member, nullptr, nullptr, nullptr};
+}
+constexpr SettingsField colourField(std::string_view key, TColor P::*member) {
+    return {key, FieldKind::Colour, nullptr, member, nullptr, nullptr};
+}
+constexpr SettingsField sizeField(std::string_view key, SizeValue P::*member) {
+    return {key, FieldKind::Size, nullptr, nullptr, member, nullptr};
+}
+constexpr SettingsField flagField(std::string_view key, bool P::*member) {
+    return {key, FieldKind::Flag, nullptr, nullptr, nullptr, member};
+}
+
+} // namespace
+
+const std::array<SettingsField, kSettingsFieldCount> kSettingsFields = {{
+    textField("Title", FieldKind::Line, &P::edtTitle),
+    textField("Metatags", FieldKind::Text, &P::memMetatags),
+    textField("Headline", FieldKind::Text, &P::memHeadline),
+    textField("Introduction", FieldKind::Text, &P::memIntroduction),
+    colourField("HColor", &P::cbxHColor),
+    textField("HFont", FieldKind::Font, &P::cbxHFont),
+    sizeField("HSize", &P::cbxHSize),
+    colourField("IColor", &P::cbxIColor),
+    textField("IFont", FieldKind::Font, &P::cbxIFont),
+    sizeField("ISize", &P::cbxISize),
+    colourField("BColor", &P::cbxBColor),
+    textField("BFont", FieldKind::Font, &P::cbxBFont),
+    sizeField("BSize", &P::cbxBSize),
+    textField("Bullet1", FieldKind::Text, &P::memBullet1),
+    textField("Bullet2", FieldKind::Text, &P::memBullet2),
+    textField("Bullet3", FieldKind::Text, &P::memBullet3),
+    textField("Bullet4", FieldKind::Text, &P::memBullet4),
+    textField("Bullet5", FieldKind::Text, &P::memBullet5),
+    textField("Bullet6", FieldKind::Text, &P::memBullet6),
+    textField("Autoresponder", FieldKind::Text, &P::memAutoresponder),
+    textField("Filename", FieldKind::Line, &P::edtFilename),
+    flagField("HUnderline", &P::chkHUnderline),
+    flagField("HItalic", &P::chkHItalic),
+    flagField("HBold", &P::chkHBold),
+    flagField("IUnderline", &P::chkIUnderline),
+    flagField("IItalic", &P::chkIItalic),
+    flagField("IBold", &P::chkIBold),
+    flagField("BUnderline", &P::chkBUnderline),
+    flagField("BItalic", &P::chkBItalic),
+    flagField("BBold", &P::chkBBold),
+}};
+
+const SettingsField* FindSettingsField(std::string_view key) {
+    for (const SettingsField& field : kSettingsFields) {
+        if (EqualsIgnoreAsciiCase(field.key, key)) {
+            return &field;
+        }
+    }
+    return nullptr;
+}
+
+std::string EncodeFieldValue(const TPageSettings& settings, const SettingsField& field) {
+    switch (field.kind) {
+    case FieldKind::Line:
+    case FieldKind::Font:
+        return settings.*field.text;
+    case FieldKind::Text:
+        return StripTrailingLineBreak(settings.*field.text);
+    case FieldKind::Colour:
+        return ColorToHtml(ColorChoiceValue(settings.*field.colour));
+    case FieldKind::Size:
+        return std::to_string(settings.*field.size);
+    case FieldKind::Flag:
+        return settings.*field.flag ? "-1" : "0";
+    }
+    return {};
+}
+
+void ApplyFieldValue(TPageSettings& settings, const SettingsField& field, std::string_view value,
+                     const FontList& fonts) {
+    switch (field.kind) {
+    case FieldKind::Line:
+    case FieldKind::Text:
+        settings.*field.text = std::string(value);
+        return;
+    case FieldKind::Font:
+        settings.*field.text = fonts.select(value, settings.*field.text);
+        return;
+    case FieldKind::Colour:
+        settings.*field.colour = HtmlToColor(value);
+        return;
+    case FieldKind::Size:
+        settings.*field.size = ApplySizeRule(StrToInt(value));
+        return;
+    case FieldKind::Flag:
+        settings.*field.flag = StrToBool(value);
+        return;
+    }
+}
+
+} // namespace optiloom

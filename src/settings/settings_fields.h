@@ -1,0 +1,44 @@
+// The keyed fields of the page settings as the settings file and the command line name them,
+// with the one implementation of how each kind is written as text and read back.
+#pragma once
+
+#include "font_list.h"
+#include "page_settings.h"
+
+#include <array>
+#include <string>
+#include <string_view>
+
+namespace optiloom {
+
+enum class FieldKind { Line, Text, Colour, Font, Size, Flag };
+
+struct SettingsField {
+    std::string_view key;
+    FieldKind kind;
+    std::string TPageSettings::*text = nullptr; // Line, Text, Font
+    TColor TPageSettings::*colour = nullptr;
+    SizeValue TPageSettings::*size = nullptr;
+    bool TPageSettings::*flag = nullptr;
+};
+
+inline constexpr size_t kSettingsFieldCount = 30;
+
+// The 30 keys in the order the settings file holds them.
+extern const std::array<SettingsField, kSettingsFieldCount> kSettingsFields;
+
+// The field with this key, letter case of a-z ignored; nullptr when there is none.
+const SettingsField* FindSettingsField(std::string_view key);
+
+// The value as the settings file writes it: texts of kind Text lose one trailing CR LF, colours as
+// "#RRGGBB" of what the choice reads, sizes in decimal, flags as "-1" or "0".
+std::string EncodeFieldValue(const TPageSettings& settings, const SettingsField& field);
+
+// Applies a value by the field's kind: colour text through HtmlToColor (the choice is left without a
+// selection when no entry has the colour), font through the font list (the shown name stays when
+// nothing matches), size as a whole number then the size rule, flag as a number or True/False.
+// Throws ConversionError, leaving settings unchanged.
+void ApplyFieldValue(TPageSettings& settings, const SettingsField& field, std::string_view value,
+                     const FontList& fonts);
+
+} // namespace optiloom

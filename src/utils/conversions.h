@@ -1,0 +1,36 @@
+// The text and colour conversions shared by the page generator and the settings file.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace optiloom {
+
+// Colour value: red in bits 0-7, green 8-15, blue 16-23; top byte FF marks a system colour.
+using TColor = std::uint32_t;
+
+// Removes exactly one trailing CR LF; any other ending stays.
+std::string StripTrailingLineBreak(std::string_view text);
+
+// "#RRGGBB" in upper case; the top byte is dropped.
+std::string ColorToHtml(TColor color);
+
+// Reads "#RRGGBB" (every "#" removed, short pieces read as they are); throws ConversionError.
+TColor HtmlToColor(std::string_view text);
+
+// A whole number in the signed 32-bit range: leading blanks, optional sign, decimal digits, nothing after.
+// Throws ConversionError naming the text.
+std::int32_t StrToInt(std::string_view text);
+
+// A number (whole or with a fraction) is true when not zero; otherwise True/False in any letter case.
+// Throws ConversionError naming the text.
+bool StrToBool(std::string_view text);
+
+// Upper-cases a to z only; other bytes stay as they are.
+std::string UpperAscii(std::string_view text);
+bool EqualsIgnoreAsciiCase(std::string_view a, std::string_view b);
+// Orders with letter case ignored (a-z folded), then by bytes so the order is total.
+bool LessIgnoreAsciiCase(std::string_view a, std::string_view b);
+
+} // namespace optiloom

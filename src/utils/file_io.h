@@ -1,0 +1,34 @@
+// Reading whole files, writing them atomically, and finding files without regard to letter case.
+#pragma once
+
+#include <cstddef>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace optiloom {
+
+// Text files beyond any real use are refused before memory is spent on them.
+inline constexpr std::uintmax_t kMaxTextFileBytes = 256u * 1024u * 1024u;
+
+// Reads the whole file as bytes; throws FileError (path and reason), or LimitError above maxBytes.
+std::string ReadFileBytes(const std::filesystem::path& path, std::uintmax_t maxBytes = kMaxTextFileBytes);
+
+// Writes bytes to a temporary file beside the target, flushes it to disk and renames it over the target.
+// On failure the previous file stays as it was, no temporary file is left, and FileError names the target.
+void WriteFileAtomic(const std::filesystem::path& target, std::string_view bytes);
+
+// base / relative, where each component of relative that does not exist under its exact name is
+// replaced by an existing entry whose name differs only in the letter case of a-z (the first in
+// name order). Components with no such entry are kept as given, so the result may not exist.
+std::filesystem::path ResolveNoCase(const std::filesystem::path& base, const std::filesystem::path& relative);
+
+// True for an existing regular file (links followed).
+bool IsExistingFile(const std::filesystem::path& path);
+// True for an existing folder (links followed).
+bool IsExistingFolder(const std::filesystem::path& path);
+
+// The folder of the running executable with a trailing separator.
+std::filesystem::path ExecutableFolder();
+
+} // namespace optiloom

@@ -91,7 +91,10 @@ bool readsAsNumber(std::string_view text, double& value) {
             exponent = std::min(exponent * 10 + (body[p] - '0'), 100000);
             ++p;
         }
-        v *= std::pow(10.0, expNegative ? -exponent : exponent);
+        // Zero stays zero whatever the exponent (0 times an overflowing power would be NaN, read as true).
+        if (v != 0) {
+            v *= std::pow(10.0, expNegative ? -exponent : exponent);
+        }
     }
     if (p != body.size()) {
         return false;

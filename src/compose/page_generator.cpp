@@ -1,0 +1,120 @@
+#include "page_generator.h"
+
+#include "settings/colors.h"
+#include "template_catalogue.h"
+#include "utils/conversions.h"
+#include "utils/file_io.h"
+#include "utils/text_lines.h"
+
+#include <array>
+
+namespace optiloom {
+
+namespace {
+
+// The list items a template writes for the six bullets; each vanishes whole when its bullet is empty.
+constexpr std::array<std::string_view, 6> kBulletFragments = {
+    "<li style=\"margin-top: 0px;\">%%BULLET1%%</li>",
+    "<li>%%BULLET2%%</li>",
+    "<li>%%BULLET3%%</li>",
+    "<li>%%BULLET4%%</li>",
+    "<li>%%BULLET5%%</li>",
+    "<li>%%BULLET6%%</li>",
+};
+
+constexpr std::array<std::string_view, 6> kBulletPlaceholders = {
+    "%%BULLET1%%", "%%BULLET2%%", "%%BULLET3%%", "%%BULLET4%%", "%%BULLET5%%", "%%BULLET6%%",
+};
+
+std::string colorText(TColor choice) {
+    return ColorToHtml(ColorChoiceValue(choice));
+}
+
+std::string_view styleWord(bool checked, std::string_view word) {
+    return checked ? word : std::string_view("normal");
+}
+
+} // namespace
+
+std::string ReplaceAll(std::string text, std::string_view pattern, std::string_view value) {
+    if (pattern.empty()) {
+        return text;
+    }
+    const std::string_view source(text);
+    size_t hit = source.find(pattern);
+    if (hit == std::string_view::npos) {
+        return text;
+    }
+    // One sweep into a new string: the text before each match is copied once, so a pass costs
+    // time in proportion to the text however many matches there are.
+    std::string out;
+    out.reserve(value.size() > pattern.size() ? source.size() + source.size() / 4 : source.size());
+    size_t copied = 0;
+    while (hit != std::string_view::npos) {
+        out.append(source.substr(copied, hit - copied));
+        out.append(value);
+        copied = hit + pattern.size();
+        hit = source.find(pattern, copied);
+    }
+    out.append(source.substr(copied));
+    return out;
+}
+
+std::string GeneratePage(std::string_view templateBytes, const TPageSettings& settings) {
+    std::string page = NormalizeLineBreaks(templateBytes);
+    const auto step = [&page](std::string_view placeholder, std::string_view value) {
+        page = ReplaceAll(std::move(page), placeholder, value);
+    };
+
+    // The styles go in before any free text, so a style placeholder typed into a text stays literal.
+    step("%%HCOLOR%%", colorText(settings.cbxHColor));
+    step("%%HFONT%%", settings.cbxHFont);
+    step("%%HSIZE%%", std::to_string(settings.cbxHSize));
+    step("%%HUNDERLINE%%", styleWord(settings.chkHUnderline, "underline"));
+    step("%%HITALIC%%", styleWord(settings.chkHItalic, "italic"));
+    step("%%HBOLD%%", styleWord(settings.chkHBold, "bold"));
+    step("%%ICOLOR%%", colorText(settings.cbxIColor));
+    step("%%IFONT%%", settings.cbxIFont);
+    step("%%ISIZE%%", std::to_string(settings.cbxISize));
+    step("%%IUNDERLINE%%", styleWord(settings.chkIUnderline, "underline"));
+    step("%%IITALIC%%", styleWord(settings.chkIItalic, "italic"));
+    step("%%IBOLD%%", styleWord(settings.chkIBold, "bold"));
+    step("%%BCOLOR%%", colorText(settings.cbxBColor));
+    step("%%BFONT%%", settings.cbxBFont);
+    step("%%BSIZE%%", std::to_string(settings.cbxBSize));
+    step("%%BUNDERLINE%%", styleWord(settings.chkBUnderline, "underline"));
+    step("%%BITALIC%%", styleWord(settings.chkBItalic, "italic"));
+    step("%%BBOLD%%", styleWord(settings.chkBBold, "bold"));
+
+    step("%%TITLE%%", settings.edtTitle);
+    step("%%METATAGS%%", StripTrailingLineBreak(settings.memMetatags));
+    step("%%HEADLINE%%", StripTrailingLineBreak(settings.memHeadline));
+    step("%%INTRO%%", StripTrailingLineBreak(settings.memIntroduction));
+
+    std::array<std::string, 6> bullets;
+    for (size_t i = 0; i < bullets.size(); ++i) {
+        bullets[i] = StripTrailingLineBreak(*settings.bullets()[i]);
+    }
+    for (size_t i = 0; i < bullets.size(); ++i) {
+        if (bullets[i].empty()) {
+            step(kBulletFragments[i], "");
+        }
+    }
+    for (size_t i = 0; i < bullets.size(); ++i) {
+        step(kBulletPlaceholders[i], bullets[i]);
+    }
+
+    // Last, so nothing in the autoresponder's form code is ever replaced.
+    step("%%AUTORESPONDER%%", StripTrailingLineBreak(settings.memAutoresponder));
+    return page;
+}
+
+std::string GeneratePageFromFolder(const std::filesystem::path& appDir, const TPageSettings& settings) {
+    const std::filesystem::path path = TemplateFilePath(appDir, settings.cbxTemplates);
+    if (!IsExistingFile(path)) {
+        return {};
+    }
+    return GeneratePage(ReadFileBytes(path), settings);
+}
+
+} // namespace optiloom

@@ -1,0 +1,25 @@
+// The page generator: fills a template's placeholders with the wizard inputs.
+#pragma once
+
+#include "settings/page_settings.h"
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace optiloom {
+
+// One replace-all pass: every occurrence of pattern, found left to right without overlaps, becomes value;
+// the inserted values are not searched again. Linear in the size of text.
+std::string ReplaceAll(std::string text, std::string_view pattern, std::string_view value);
+
+// The page text of a template: its lines rejoined with CR LF (reading stops at a NUL byte), then the
+// 35 placeholder steps in their fixed order, the list items of empty bullets removed before the bullet
+// texts go in. Pure: touches no file.
+std::string GeneratePage(std::string_view templateBytes, const TPageSettings& settings);
+
+// GeneratePage on the file of the template settings.cbxTemplates names; the empty text when that file
+// does not exist. Throws FileError (path and reason) when it exists but cannot be read.
+std::string GeneratePageFromFolder(const std::filesystem::path& appDir, const TPageSettings& settings);
+
+} // namespace optiloom

@@ -1,0 +1,91 @@
+#include "page_output.h"
+
+#include "page_generator.h"
+#include "utils/file_io.h"
+#include "utils/text_lines.h"
+
+#include <system_error>
+
+namespace optiloom {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+PageOutputResult stop(OutputOutcome outcome, std::string message, MessageKind kind) {
+    PageOutputResult result;
+    result.outcome = outcome;
+    result.message = std::move(message);
+    result.kind = kind;
+    return result;
+}
+
+} // namespace
+
+std::string SaveConfirmation(const fs::path& savedPath) {
+    return "You have successful saved your file as:\n\r" + savedPath.string();
+}
+
+std::string EmptyPageMessage(std::string_view templateName) {
+    return "Nothing was saved: the template \"" + std::string(templateName) + "\" was not found or is empty.";
+}
+
+bool IsBlankFileName(std::string_view fileName) {
+    for (char c : fileName) {
+        if (static_cast<unsigned char>(c) > 32) {
+            return false;
+        }
+    }
+    return true;
+}
+
+fs::path OutputFolderPath(const fs::path& appDir) {
+    return ResolveNoCase(appDir, "Output");
+}
+
+fs::path OutputFilePath(const fs::path& appDir, std::string_view fileName) {
+    // Joined as text: path's operator/ would let a name starting with '/' replace the whole path.
+    return fs::path(OutputFolderPath(appDir).string() + "/" + std::string(fileName));
+}
+
+std::string PageFileBytes(std::string_view page) {
+    return NormalizeLineBreaks(page);
+}
+
+PageOutputResult ProducePage(const fs::path& appDir, const TPageSettings& settings, bool save) {
+    const fs::path folder = OutputFolderPath(appDir);
+    // Whether creating reports success does not matter: the folder test below decides.
+    std::error_code ignored;
+    fs::create_directories(folder, ignored);
+    if (!IsExistingFolder(folder)) {
+        return stop(OutputOutcome::FolderFailed, std::string(kMsgOutputFolderError), MessageKind::Error);
+    }
+
+    PageOutputResult result;
+    result.page = GeneratePageFromFolder(appDir, settings);
+    if (!save) {
+        result.outcome = OutputOutcome::Produced;
+        result.message = std::string(kMsgClipboardDone);
+        return result;
+    }
+    if (result.page.empty()) {
+        return stop(OutputOutcome::EmptyPage, EmptyPageMessage(settings.cbxTemplates), MessageKind::Information);
+    }
+    result.savedPath = OutputFilePath(appDir, settings.edtFilename);
+    WriteFileAtomic(result.savedPath, PageFileBytes(result.page));
+    result.outcome = OutputOutcome::Saved;
+    result.message = SaveConfirmation(result.savedPath);
+    return result;
+}
+
+PageOutputResult FinishPage(const fs::path& appDir, const TPageSettings& settings) {
+    if (settings.rbtSaveWeb) {
+        if (IsBlankFileName(settings.edtFilename)) {
+            return stop(OutputOutcome::BlankFileName, std::string(kMsgBlankFileName), MessageKind::Information);
+        }
+        return ProducePage(appDir, settings, true);
+    }
+    return ProducePage(appDir, settings, false);
+}
+
+} // namespace optiloom

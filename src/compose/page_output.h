@@ -1,0 +1,65 @@
+// The output of a finished page: the file-name check, the Output folder, the page file, and the messages
+// the user sees, shared by the window and the command-line tool.
+#pragma once
+
+#include "settings/page_settings.h"
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace optiloom {
+
+inline constexpr std::string_view kMsgBlankFileName = "Please provide a valid output filename.";
+inline constexpr std::string_view kMsgOutputFolderError =
+    "Can't create the output folder! Check the output path you provided.";
+inline constexpr std::string_view kMsgClipboardDone = "You have successful copy your code to clipboard!";
+
+// The confirmation after saving: the heading, LF then CR, and the full path of the page file.
+std::string SaveConfirmation(const std::filesystem::path& savedPath);
+
+// Why nothing was saved when the page came out empty.
+std::string EmptyPageMessage(std::string_view templateName);
+
+// True when the name holds nothing once characters of code 32 or less are trimmed from both ends.
+bool IsBlankFileName(std::string_view fileName);
+
+// appDir/Output, the folder name found without regard to letter case.
+std::filesystem::path OutputFolderPath(const std::filesystem::path& appDir);
+
+// The output folder, a separator and the file name exactly as typed (separators in it address
+// subfolders, a leading separator included).
+std::filesystem::path OutputFilePath(const std::filesystem::path& appDir, std::string_view fileName);
+
+// The bytes of a page file: the page's lines each ended with CR LF, no byte order mark.
+std::string PageFileBytes(std::string_view page);
+
+enum class OutputOutcome {
+    BlankFileName, // save mode, nothing to name the file by: nothing done
+    FolderFailed,  // the Output folder is missing after the attempt to create it: nothing generated
+    EmptyPage,     // save mode, no template of that name or an empty one: nothing written
+    Saved,         // save mode, the page file written to savedPath
+    Produced,      // clipboard mode: page holds the text for the clipboard (possibly empty)
+};
+
+enum class MessageKind { Information, Error };
+
+struct PageOutputResult {
+    OutputOutcome outcome = OutputOutcome::Produced;
+    std::string page;
+    std::filesystem::path savedPath;
+    // What to tell the user; for Produced, the confirmation to show once the page is on the clipboard.
+    std::string message;
+    MessageKind kind = MessageKind::Information;
+};
+
+// Makes sure of the Output folder (with missing parents), generates the page, and in save mode writes
+// it to OutputFilePath(settings.edtFilename). Throws FileError when the template cannot be read or the
+// page file cannot be written; an existing page file is then left as it was.
+PageOutputResult ProducePage(const std::filesystem::path& appDir, const TPageSettings& settings, bool save);
+
+// What Finish does: in save mode (rbtSaveWeb) the blank-name check, then ProducePage with save;
+// otherwise ProducePage for the clipboard.
+PageOutputResult FinishPage(const std::filesystem::path& appDir, const TPageSettings& settings);
+
+} // namespace optiloom

@@ -1,0 +1,90 @@
+#include "template_catalogue.h"
+
+#include "utils/conversions.h"
+#include "utils/errors.h"
+#include "utils/file_io.h"
+
+#include <algorithm>
+
+namespace optiloom {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::string_view kTemplatesFolder = "Templates";
+constexpr std::string_view kTemplateExtension = ".tem";
+
+bool hasTemplateExtension(std::string_view fileName) {
+    return fileName.size() >= kTemplateExtension.size() &&
+           EqualsIgnoreAsciiCase(fileName.substr(fileName.size() - kTemplateExtension.size()), kTemplateExtension);
+}
+
+fs::path fileInTemplates(const fs::path& appDir, std::string_view name, std::string_view extension) {
+    // Joined as text, so a name beginning with a separator still stays inside the Templates folder.
+    std::string relative(kTemplatesFolder);
+    relative += '/';
+    relative += name;
+    relative += extension;
+    return ResolveNoCase(appDir, relative);
+}
+
+} // namespace
+
+std::string TemplateNameFromFile(std::string_view fileName) {
+    std::string name;
+    name.reserve(fileName.size());
+    for (size_t at = 0;;) {
+        const size_t hit = fileName.find(kTemplateExtension, at);
+        if (hit == std::string_view::npos) {
+            name.append(fileName.substr(at));
+            break;
+        }
+        name.append(fileName.substr(at, hit - at));
+        at = hit + kTemplateExtension.size();
+    }
+    if (!name.empty() && name[0] >= 'a' && name[0] <= 'z') {
+        name[0] = static_cast<char>(name[0] - 'a' + 'A');
+    }
+    return name;
+}
+
+std::vector<std::string> ListTemplateFiles(const fs::path& appDir) {
+    const fs::path folder = ResolveNoCase(appDir, kTemplatesFolder);
+    std::vector<std::string> files;
+    std::error_code ec;
+    fs::directory_iterator it(folder, ec);
+    for (const fs::directory_iterator end; !ec && it != end; it.increment(ec)) {
+        const std::string fileName = it->path().filename().string();
+        if (fileName.empty() || fileName[0] == '.' || !hasTemplateExtension(fileName)) {
+            continue;
+        }
+        std::error_code typeError;
+        if (it->is_regular_file(typeError)) {
+            files.push_back(fileName);
+        }
+    }
+    if (ec) {
+        throw FileError("Cannot list the templates folder", folder, ec.message());
+    }
+    std::sort(files.begin(), files.end(), LessIgnoreAsciiCase);
+    return files;
+}
+
+std::vector<std::string> ListTemplateNames(const fs::path& appDir) {
+    std::vector<std::string> names;
+    for (const std::string& fileName : ListTemplateFiles(appDir)) {
+        names.push_back(TemplateNameFromFile(fileName));
+    }
+    return names;
+}
+
+fs::path TemplateFilePath(const fs::path& appDir, std::string_view name) {
+    return fileInTemplates(appDir, name, kTemplateExtension);
+}
+
+fs::path PreviewFilePath(const fs::path& appDir, std::string_view name) {
+    return fileInTemplates(appDir, name, ".jpg");
+}
+
+} // namespace optiloom

@@ -1,9 +1,101 @@
+// The main window's creation and window events: the start-up steps, centring the banner, placing the links.
 #include "main_window.h"
+
+#include "banner_picture.h"
+#include "link_label.h"
+#include "utils/file_io.h"
+
+#include <QFrame>
+#include <QGuiApplication>
+#include <QLayout>
+#include <QResizeEvent>
+#include <QScreen>
+#include <QShowEvent>
 
 namespace optiloom {
 
-TfrmMain::TfrmMain(QWidget* parent) : QWidget(parent) {
+namespace {
+
+constexpr int kClientWidth = 800;
+constexpr int kClientHeight = 556;
+constexpr int kLink2RightGap = 15;
+
+} // namespace
+
+TfrmMain::TfrmMain(std::filesystem::path appDir, QWidget* parent)
+    : QWidget(parent), m_appDirOverride(std::move(appDir)), m_linkOpener(OpenWithDesktop) {
+    setObjectName(QStringLiteral("frmMain"));
     setWindowTitle(QStringLiteral("Optiloom"));
+    buildRegions();
+    connectHandlers();
+    resize(kClientWidth, kClientHeight);
+    if (const QScreen* display = screen()) {
+        const QRect available = display->availableGeometry();
+        move(available.center() - QPoint(kClientWidth / 2, kClientHeight / 2));
+    }
+    // An error in a start-up step skips the steps after it; the window opens all the same.
+    guarded("FormCreate", [this] { FormCreate(); });
+}
+
+TfrmMain::~TfrmMain() = default;
+
+void TfrmMain::FormCreate() {
+    FAppDir = (m_appDirOverride.empty() ? ExecutableFolder() : m_appDirOverride) / "";
+    gifBanner->setGeometry(imgBanner->x(), imgBanner->y(), imgBanner->width(), imgBanner->height());
+    selectPage(0);
+    LoadBranding();
+    ListTemplates();
+}
+
+void TfrmMain::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (!event->spontaneous()) {
+        guarded("FormShow", [this] { FormShow(); });
+    }
+}
+
+void TfrmMain::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    guarded("FormResize", [this] { FormResize(); });
+}
+
+bool TfrmMain::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == panLinks && event->type() == QEvent::Resize) {
+        placeLink2();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void TfrmMain::FormShow() {
+    centreBanner();
+}
+
+void TfrmMain::FormResize() {
+    centreBanner();
+}
+
+void TfrmMain::centreBanner() {
+    // The bars take their sizes from the window's layout; make sure they have them before measuring.
+    if (layout() != nullptr) {
+        layout()->activate();
+    }
+    // Each half is truncated on its own, as the banner has always been placed: 400 - 52, not (800 - 105) / 2.
+    const int barHalfWidth = panBanner->width() / 2;
+    const int barHalfHeight = panBanner->height() / 2;
+    imgBanner->move(barHalfWidth - imgBanner->width() / 2, imgBanner->y());
+    imgBanner->move(imgBanner->x(), barHalfHeight - imgBanner->height() / 2);
+    gifBanner->move(barHalfWidth - gifBanner->width() / 2, gifBanner->y());
+    gifBanner->move(gifBanner->x(), barHalfHeight - gifBanner->height() / 2);
+}
+
+void TfrmMain::placeLink2() {
+    lblLink2URL->move(panLinks->width() - kLink2RightGap - lblLink2URL->width(), lblLink2URL->y());
+}
+
+void TfrmMain::openLink(const LinkLabel* label) {
+    if (m_linkOpener) {
+        m_linkOpener(label->address());
+    }
 }
 
 } // namespace optiloom

@@ -1,14 +1,200 @@
-// The main window of the wizard.
+// The main window of the wizard: toolbar, banner bar, the wizard's pages, the wizard bar and the link bar.
 #pragma once
+
+#include "error_reporter.h"
+#include "settings/page_settings.h"
 
 #include <QWidget>
 
+#include <filesystem>
+#include <functional>
+#include <string>
+
+class QCheckBox;
+class QComboBox;
+class QFrame;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+class QStackedWidget;
+
 namespace optiloom {
+
+class BannerAnimation;
+class BannerPicture;
+class ColorBox;
+class FontBox;
+class LinkLabel;
+class Memo;
+class MessageBox;
+class SizeBox;
 
 class TfrmMain : public QWidget {
     Q_OBJECT
 public:
-    explicit TfrmMain(QWidget* parent = nullptr);
+    // The page area's pages; index 0 is the empty page before the wizard starts.
+    static constexpr int kPageCount = 6;
+
+    // Every file the window uses lies in appDir; empty means the executable's own folder.
+    explicit TfrmMain(std::filesystem::path appDir = {}, QWidget* parent = nullptr);
+    ~TfrmMain() override;
+
+    // The wizard's inputs as the controls hold them.
+    TPageSettings readSettings() const;
+    // Puts the inputs into the controls by the rules of each kind: a size runs the size rule, a colour that no
+    // entry has leaves its choice without a selection, a font that is not installed leaves its choice showing the
+    // name it showed, a template name is selected only when the list has it.
+    void applySettings(const TPageSettings& settings);
+
+    // Shows page index of the page area; an index out of range or equal to the current one changes nothing.
+    void selectPage(int index);
+    int pageIndex() const;
+
+    // The application folder, with a trailing separator.
+    const std::filesystem::path& appDir() const { return FAppDir; }
+
+    // What a click on a footer link does with the link's address; OpenWithDesktop until replaced.
+    using LinkOpener = std::function<void(const std::string& address)>;
+    void setLinkOpener(LinkOpener opener) { m_linkOpener = std::move(opener); }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    // Building the controls with their design values (main_window_layout.cpp).
+    void buildRegions();
+    void buildToolbar();
+    void buildBannerBar();
+    void buildWizardBar();
+    void buildLinkBar();
+    void buildPages();
+    void buildPage2(QWidget* page);
+    void buildPage3(QWidget* page);
+    void buildPage4(QWidget* page);
+    void buildPage5(QWidget* page);
+    void buildPage6(QWidget* page);
+    void connectHandlers();
+
+    // Runs a handler of the window; an error escaping it goes to the error reporter, so the handler's
+    // remaining steps are skipped and the window stays usable.
+    template <class F> void guarded(const char* action, F&& handler);
+
+    // Window events (main_window.cpp).
+    void FormCreate();
+    void FormShow();
+    void FormResize();
+    void centreBanner();
+    void placeLink2();
+    void openLink(const LinkLabel* label);
+
+    // Wizard navigation and the size rule (main_window_navigation.cpp).
+    void ntbMainPageChanged();
+    void btnStartClick();
+    void btnNextClick();
+    void btnBackClick();
+    void cbxHSizeChange();
+    void cbxISizeChange(SizeBox* sender);
+
+    // Stand-ins that the features of their own files fill.
+    void LoadBranding();       // main_window_branding.cpp
+    void ListTemplates();      // main_window_templates.cpp
+    void cbxTemplatesChange(); // main_window_templates.cpp
+    void btnLoadClick();       // main_window_config.cpp
+    void btnSaveClick();       // main_window_config.cpp
+    void btnHelpClick();       // main_window_links.cpp
+    void btnMakeMoneyClick();  // main_window_links.cpp
+    void imgBannerClick();     // main_window_links.cpp
+    void gifBannerClick();     // main_window_links.cpp
+    void btnFinishClick();     // main_window_output.cpp
+
+    // Branding state, filled once by LoadBranding.
+    std::string FAffiliateID;
+    std::string FBannerURL;
+    std::string FBannerPath;
+    std::string FLink1URL;
+    std::string FLink2URL;
+    std::string FLink1Name;
+    std::string FLink2Name;
+    std::string FIconPath;
+    // The application folder with a trailing separator; set once by FormCreate.
+    std::filesystem::path FAppDir;
+
+    std::filesystem::path m_appDirOverride;
+    LinkOpener m_linkOpener;
+
+    // Toolbar.
+    QFrame* bsSkinPanel1 = nullptr;
+    QPushButton* btnStart = nullptr;
+    QPushButton* btnLoad = nullptr;
+    QPushButton* btnSave = nullptr;
+    QPushButton* btnHelp = nullptr;
+    QPushButton* btnMakeMoney = nullptr;
+    // Banner bar.
+    QFrame* panBanner = nullptr;
+    BannerPicture* imgBanner = nullptr;
+    BannerAnimation* gifBanner = nullptr;
+    // Wizard pages.
+    QStackedWidget* ntbMain = nullptr;
+    // Wizard bar.
+    QFrame* panWizard = nullptr;
+    QPushButton* btnBack = nullptr;
+    QPushButton* btnNext = nullptr;
+    // Link bar.
+    QFrame* panLinks = nullptr;
+    LinkLabel* lblLink1URL = nullptr;
+    LinkLabel* lblLink2URL = nullptr;
+    // Messages.
+    MessageBox* msgMain = nullptr;
+
+    // Step 1: the template.
+    QComboBox* cbxTemplates = nullptr;
+    QGroupBox* bsSkinGroupBox1 = nullptr;
+    QLabel* Image1 = nullptr;
+    // Step 2: header texts, headline and introduction styles.
+    QLineEdit* edtTitle = nullptr;
+    Memo* memMetatags = nullptr;
+    Memo* memHeadline = nullptr;
+    Memo* memIntroduction = nullptr;
+    ColorBox* cbxHColor = nullptr;
+    FontBox* cbxHFont = nullptr;
+    SizeBox* cbxHSize = nullptr;
+    QCheckBox* chkHBold = nullptr;
+    QCheckBox* chkHUnderline = nullptr;
+    QCheckBox* chkHItalic = nullptr;
+    ColorBox* cbxIColor = nullptr;
+    FontBox* cbxIFont = nullptr;
+    SizeBox* cbxISize = nullptr;
+    QCheckBox* chkIBold = nullptr;
+    QCheckBox* chkIUnderline = nullptr;
+    QCheckBox* chkIItalic = nullptr;
+    // Step 3: bullets and their style.
+    ColorBox* cbxBColor = nullptr;
+    FontBox* cbxBFont = nullptr;
+    QCheckBox* chkBBold = nullptr;
+    QCheckBox* chkBUnderline = nullptr;
+    QCheckBox* chkBItalic = nullptr;
+    Memo* memBullet1 = nullptr;
+    Memo* memBullet2 = nullptr;
+    Memo* memBullet3 = nullptr;
+    Memo* memBullet4 = nullptr;
+    Memo* memBullet5 = nullptr;
+    Memo* memBullet6 = nullptr;
+    SizeBox* cbxBSize = nullptr;
+    // Step 4: the autoresponder code.
+    Memo* memAutoresponder = nullptr;
+    // Final page: what to do with the page.
+    QRadioButton* rbtSaveWeb = nullptr;
+    QLineEdit* edtFilename = nullptr;
+    QRadioButton* rbtClipboard = nullptr;
+    QPushButton* btnFinish = nullptr;
 };
+
+template <class F> void TfrmMain::guarded(const char* action, F&& handler) {
+    RunGuarded(this, action, std::forward<F>(handler));
+}
 
 } // namespace optiloom

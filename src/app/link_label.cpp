@@ -1,0 +1,76 @@
+#include "link_label.h"
+
+#include "qt_text.h"
+
+#include <QDesktopServices>
+#include <QMouseEvent>
+#include <QUrl>
+
+namespace optiloom {
+
+void OpenWithDesktop(const std::string& address) {
+    const QUrl url(ToQString(address), QUrl::StrictMode);
+    const QString scheme = url.scheme().toLower();
+    if (!url.isValid() ||
+        (scheme != QStringLiteral("http") && scheme != QStringLiteral("https") && scheme != QStringLiteral("mailto"))) {
+        return;
+    }
+    QDesktopServices::openUrl(url);
+}
+
+LinkLabel::LinkLabel(QWidget* parent) : QLabel(parent) {
+    setTextFormat(Qt::PlainText);
+    QFont underlined = font();
+    underlined.setUnderline(true);
+    setFont(underlined);
+    setCursor(Qt::PointingHandCursor);
+}
+
+void LinkLabel::setCaption(const std::string& caption) {
+    setText(ToQString(caption));
+    adjustSize();
+    emit captionChanged();
+}
+
+std::string LinkLabel::caption() const {
+    return ToBytes(text());
+}
+
+void LinkLabel::setHighlighted(bool highlighted) {
+    if (highlighted == m_highlighted) {
+        return;
+    }
+    QPalette colours = palette();
+    if (highlighted) {
+        m_normalText = colours.color(QPalette::WindowText);
+    }
+    colours.setColor(QPalette::WindowText, highlighted ? QColor(Qt::blue) : m_normalText);
+    setPalette(colours);
+    m_highlighted = highlighted;
+}
+
+void LinkLabel::enterEvent(QEnterEvent* event) {
+    setHighlighted(true);
+    QLabel::enterEvent(event);
+}
+
+void LinkLabel::leaveEvent(QEvent* event) {
+    setHighlighted(false);
+    QLabel::leaveEvent(event);
+}
+
+void LinkLabel::mousePressEvent(QMouseEvent* event) {
+    m_pressed = event->button() == Qt::LeftButton;
+    QLabel::mousePressEvent(event);
+}
+
+void LinkLabel::mouseReleaseEvent(QMouseEvent* event) {
+    const bool click = m_pressed && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint());
+    m_pressed = false;
+    QLabel::mouseReleaseEvent(event);
+    if (click) {
+        emit clicked();
+    }
+}
+
+} // namespace optiloom

@@ -1,0 +1,54 @@
+// A footer link: an underlined caption with a hand cursor that turns blue under the mouse and carries the
+// address a click opens.
+#pragma once
+
+#include <QLabel>
+
+#include <string>
+#include <string_view>
+
+namespace optiloom {
+
+// The address behind the design-time "Google" links: the search engine's home page.
+inline constexpr std::string_view kSearchEngineHomePage = "https://www.google.com/";
+
+// Asks the desktop to open a web or mail address with its default handler. Anything else (an empty address,
+// a file or program path) has nothing to open here and is ignored; the outcome is not reported.
+void OpenWithDesktop(const std::string& address);
+
+class LinkLabel : public QLabel {
+    Q_OBJECT
+public:
+    explicit LinkLabel(QWidget* parent = nullptr);
+
+    // The caption as the core holds it (bytes); the label takes the width of its caption.
+    void setCaption(const std::string& caption);
+    std::string caption() const;
+
+    const std::string& address() const { return m_address; }
+    void setAddress(std::string address) { m_address = std::move(address); }
+
+    // Whether the caption shows the highlight colour: the mouse is over it.
+    bool isHighlighted() const { return m_highlighted; }
+
+signals:
+    void clicked();
+    // After every change of caption, so a right-aligned label can be placed again.
+    void captionChanged();
+
+protected:
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    void setHighlighted(bool highlighted);
+
+    std::string m_address;
+    QColor m_normalText;
+    bool m_highlighted = false;
+    bool m_pressed = false;
+};
+
+} // namespace optiloom

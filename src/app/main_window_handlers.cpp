@@ -1,0 +1,48 @@
+// Ties every user action on the main window to its handler, each run inside the guard of unexpected errors.
+#include "main_window.h"
+
+#include "banner_picture.h"
+#include "link_label.h"
+#include "size_box.h"
+
+#include <QComboBox>
+#include <QPushButton>
+
+namespace optiloom {
+
+void TfrmMain::connectHandlers() {
+    const auto onClick = [this](QPushButton* button, const char* action, void (TfrmMain::*handler)()) {
+        connect(button, &QPushButton::clicked, this,
+                [this, action, handler] { guarded(action, [&] { (this->*handler)(); }); });
+    };
+    onClick(btnStart, "btnStartClick", &TfrmMain::btnStartClick);
+    onClick(btnLoad, "btnLoadClick", &TfrmMain::btnLoadClick);
+    onClick(btnSave, "btnSaveClick", &TfrmMain::btnSaveClick);
+    onClick(btnHelp, "btnHelpClick", &TfrmMain::btnHelpClick);
+    onClick(btnMakeMoney, "btnMakeMoneyClick", &TfrmMain::btnMakeMoneyClick);
+    onClick(btnBack, "btnBackClick", &TfrmMain::btnBackClick);
+    onClick(btnNext, "btnNextClick", &TfrmMain::btnNextClick);
+    onClick(btnFinish, "btnFinishClick", &TfrmMain::btnFinishClick);
+
+    connect(imgBanner, &BannerPicture::clicked, this,
+            [this] { guarded("imgBannerClick", [this] { imgBannerClick(); }); });
+    connect(gifBanner, &BannerPicture::clicked, this,
+            [this] { guarded("gifBannerClick", [this] { gifBannerClick(); }); });
+    connect(lblLink1URL, &LinkLabel::clicked, this,
+            [this] { guarded("lblLink1URL click", [this] { openLink(lblLink1URL); }); });
+    connect(lblLink2URL, &LinkLabel::clicked, this,
+            [this] { guarded("lblLink2URL click", [this] { openLink(lblLink2URL); }); });
+
+    // Only the user's choice of a template runs its change handler, as with every change handler here.
+    connect(cbxTemplates, &QComboBox::activated, this,
+            [this] { guarded("cbxTemplatesChange", [this] { cbxTemplatesChange(); }); });
+
+    connect(cbxHSize, &SizeBox::valueChanged, this,
+            [this] { guarded("cbxHSizeChange", [this] { cbxHSizeChange(); }); });
+    for (SizeBox* box : {cbxISize, cbxBSize}) {
+        connect(box, &SizeBox::valueChanged, this,
+                [this, box] { guarded("cbxISizeChange", [this, box] { cbxISizeChange(box); }); });
+    }
+}
+
+} // namespace optiloom

@@ -1,0 +1,84 @@
+// Wizard navigation (Start Wizard, Back, Next and the page change) and the size rule of the three size boxes.
+#include "main_window.h"
+
+#include "size_box.h"
+
+#include <QApplication>
+#include <QFrame>
+#include <QPushButton>
+#include <QStackedWidget>
+
+namespace optiloom {
+
+namespace {
+
+// The first control of page in tab order that can take the focus, or nullptr when the page has none.
+QWidget* firstTabStop(QWidget* page) {
+    for (QWidget* widget = page->nextInFocusChain(); widget != page; widget = widget->nextInFocusChain()) {
+        if (page->isAncestorOf(widget) && (widget->focusPolicy() & Qt::TabFocus) == Qt::TabFocus &&
+            widget->isVisible() && widget->isEnabled()) {
+            return widget;
+        }
+    }
+    return nullptr;
+}
+
+} // namespace
+
+int TfrmMain::pageIndex() const {
+    return ntbMain->currentIndex();
+}
+
+void TfrmMain::selectPage(int index) {
+    if (index == ntbMain->currentIndex() || index < 0 || index >= kPageCount) {
+        return;
+    }
+    const QWidget* focused = QApplication::focusWidget();
+    const bool focusInPages = focused != nullptr && (focused == ntbMain || ntbMain->isAncestorOf(focused));
+    if (focusInPages) {
+        // The hidden page must not keep the focus: it moves to the page area first.
+        ntbMain->setFocus(Qt::OtherFocusReason);
+    }
+    ntbMain->setCurrentIndex(index);
+    if (focusInPages) {
+        if (QWidget* first = firstTabStop(ntbMain->currentWidget())) {
+            first->setFocus(Qt::TabFocusReason);
+        }
+    }
+    ntbMainPageChanged();
+}
+
+void TfrmMain::ntbMainPageChanged() {
+    btnBack->setEnabled(pageIndex() != 0);
+    btnNext->setEnabled(pageIndex() != kPageCount - 1);
+}
+
+void TfrmMain::btnStartClick() {
+    panWizard->setVisible(true);
+    btnBack->setEnabled(false);
+    btnNext->setEnabled(true);
+    // From page 1 itself nothing changes page, so Back stays disabled until the next page change.
+    selectPage(1);
+}
+
+void TfrmMain::btnNextClick() {
+    selectPage(pageIndex() + 1);
+}
+
+void TfrmMain::btnBackClick() {
+    selectPage(pageIndex() - 1);
+}
+
+void TfrmMain::cbxHSizeChange() {
+    if (cbxHSize->value() < 1) {
+        cbxHSize->setValueSilently(1);
+    }
+}
+
+void TfrmMain::cbxISizeChange(SizeBox* sender) {
+    if (sender->value() < 1) {
+        sender->setValueSilently(1);
+    }
+}
+
+} // namespace optiloom

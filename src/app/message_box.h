@@ -1,0 +1,42 @@
+// msgMain: the one way the window shows a modal message, with a hook that lets tests read it instead.
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+#include <functional>
+
+class QWidget;
+
+namespace optiloom {
+
+class MessageBox : public QObject {
+    Q_OBJECT
+public:
+    enum class Kind { Information, Error };
+    using TestHook = std::function<void(Kind kind, const QString& caption, const QString& text)>;
+
+    // owner is the window the box is modal to; the box is its child object, named by objectName.
+    explicit MessageBox(QWidget* owner);
+
+    // Shows the text with the caption and icon of its kind and a single OK button (default and escape
+    // button at once); returns when the user has closed the box, or at once when a test hook is set.
+    void show(Kind kind, const QString& text) const;
+
+    QString caption(Kind kind) const;
+    QString okText() const { return m_okText; }
+    // A skin may bring captions and button text of its own.
+    void setCaption(Kind kind, const QString& caption);
+    void setOkText(const QString& text) { m_okText = text; }
+
+    // While set, boxes are handed to the hook instead of running a modal loop. An empty hook restores the boxes.
+    static void setTestHook(TestHook hook);
+
+private:
+    QWidget* m_owner;
+    QString m_informationCaption;
+    QString m_errorCaption;
+    QString m_okText;
+};
+
+} // namespace optiloom

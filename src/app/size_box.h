@@ -1,0 +1,41 @@
+// A size box: a whole number of pixels with arrow buttons, no limits of its own. Only digits, one leading
+// minus and control keys can be typed; typed text becomes the value as soon as it forms a whole number.
+#pragma once
+
+#include "settings/page_settings.h"
+
+#include <QAbstractSpinBox>
+
+namespace optiloom {
+
+class SizeBox : public QAbstractSpinBox {
+    Q_OBJECT
+public:
+    explicit SizeBox(QWidget* parent = nullptr);
+
+    // The value truncated toward zero.
+    SizeValue value() const;
+    // Sets and shows the value; a different value notifies valueChanged.
+    void setValue(double value);
+    // Sets and shows the value without notifying: the size rule's own correction.
+    void setValueSilently(double value);
+
+    void stepBy(int steps) override;
+
+signals:
+    // After every change of the value: typed, stepped or set by code.
+    void valueChanged();
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    StepEnabled stepEnabled() const override;
+
+private:
+    void onTextEdited(const QString& text);
+    void showValue();
+
+    // Held as a floating-point number, as the box has always done; it only ever holds whole numbers.
+    double m_value = 0;
+};
+
+} // namespace optiloom

@@ -1,0 +1,47 @@
+#include "cli_support.h"
+
+#include "utils/file_io.h"
+
+namespace optiloom::cli {
+
+const std::string& ArgReader::next() {
+    const std::string& arg = m_args[m_next++];
+    m_inlineValue.reset();
+    const size_t equals = arg.find('=');
+    if (arg.starts_with("--") && equals != std::string::npos) {
+        m_option = arg.substr(0, equals);
+        m_inlineValue = arg.substr(equals + 1);
+    } else {
+        m_option = arg;
+    }
+    return m_option;
+}
+
+std::string ArgReader::value() {
+    if (m_inlineValue) {
+        return *m_inlineValue;
+    }
+    if (done()) {
+        throw UsageError("option " + m_option + " needs a value");
+    }
+    return m_args[m_next++];
+}
+
+void ArgReader::noValue() const {
+    if (m_inlineValue) {
+        throw UsageError("option " + m_option + " takes no value");
+    }
+}
+
+std::filesystem::path AppDirOrDefault(const std::optional<std::string>& dir) {
+    if (!dir) {
+        return ExecutableFolder();
+    }
+    if (dir->empty()) {
+        throw UsageError("--app-dir needs a folder");
+    }
+    // Absolute, as the application folder always is: the save confirmation shows the full path.
+    return std::filesystem::absolute(*dir) / "";
+}
+
+} // namespace optiloom::cli

@@ -1,0 +1,52 @@
+// What the subcommands of optiloom-cli share: exit codes, usage errors and reading options.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <ostream>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace optiloom::cli {
+
+inline constexpr int kExitOk = 0;
+// The page (or whatever the command makes) could not be produced.
+inline constexpr int kExitFailed = 1;
+// Bad usage, or a value that does not convert.
+inline constexpr int kExitUsage = 2;
+
+inline constexpr std::string_view kProgramName = "optiloom-cli";
+
+// A command line the command cannot run; what() says why.
+class UsageError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Walks a subcommand's arguments; long options take their value as the next argument or after "=".
+class ArgReader {
+public:
+    explicit ArgReader(const std::vector<std::string>& args) : m_args(args) {}
+
+    bool done() const { return m_next >= m_args.size(); }
+    // The next argument, to be matched by isOption/value; an "--name=value" argument is split.
+    const std::string& next();
+    bool isOption(std::string_view name) const { return m_option == name; }
+    // The value of the option just read: its "=" part or the following argument.
+    std::string value();
+    // Refuses an "=value" given to an option that takes none.
+    void noValue() const;
+
+private:
+    const std::vector<std::string>& m_args;
+    size_t m_next = 0;
+    std::string m_option;
+    std::optional<std::string> m_inlineValue;
+};
+
+// DIR made absolute, with a trailing separator, or the executable's folder when none was given.
+std::filesystem::path AppDirOrDefault(const std::optional<std::string>& dir);
+
+} // namespace optiloom::cli

@@ -1,0 +1,19 @@
+// The subcommands of optiloom-cli; each parses its own arguments and returns the exit status.
+#pragma once
+
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace optiloom::cli {
+
+using CommandFunction = int (*)(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+
+int RunTemplatesCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+std::string TemplatesHelp();
+
+int RunGenerateCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+std::string GenerateHelp();
+
+} // namespace optiloom::cli

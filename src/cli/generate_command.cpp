@@ -1,0 +1,236 @@
+// optiloom-cli generate: one page from a template and the wizard's defaults changed by --set.
+#include "cli_support.h"
+#include "commands.h"
+
+#include "compose/page_generator.h"
+#include "compose/page_output.h"
+#include "compose/template_catalogue.h"
+#include "config/settings_file.h"
+#include "settings/settings_fields.h"
+#include "utils/errors.h"
+#include "utils/file_io.h"
+
+#include <memory>
+
+namespace optiloom::cli {
+
+namespace {
+
+std::string_view kindName(FieldKind kind) {
+    switch (kind) {
+    case FieldKind::Line:
+        return "one-line text";
+    case FieldKind::Text:
+        return "text; a trailing CR LF is dropped in the page";
+    case FieldKind::Colour:
+        return "colour #RRGGBB; one the colour list lacks reads as #000000";
+    case FieldKind::Font:
+        return "font name, matched against the installed fonts";
+    case FieldKind::Size:
+        return "whole number, below 1 becomes 1";
+    case FieldKind::Flag:
+        return "flag: a number (0 is off) or True/False";
+    }
+    return {};
+}
+
+struct GenerateOptions {
+    std::optional<std::string> appDir;
+    std::optional<std::string> templateName;
+    std::vector<std::string> assignments;
+    std::optional<std::string> settingsFile;
+    std::optional<std::string> saveSettingsFile;
+    bool toStdout = false;
+    std::optional<std::string> outputFile;
+    bool help = false;
+};
+
+GenerateOptions parse(const std::vector<std::string>& args) {
+    GenerateOptions options;
+    ArgReader reader(args);
+    while (!reader.done()) {
+        const std::string& arg = reader.next();
+        if (reader.isOption("--app-dir")) {
+            options.appDir = reader.value();
+        } else if (reader.isOption("--template")) {
+            options.templateName = reader.value();
+        } else if (reader.isOption("--set")) {
+            options.assignments.push_back(reader.value());
+        } else if (reader.isOption("--settings")) {
+            options.settingsFile = reader.value();
+        } else if (reader.isOption("--save-settings")) {
+            options.saveSettingsFile = reader.value();
+        } else if (reader.isOption("--stdout")) {
+            reader.noValue();
+            options.toStdout = true;
+        } else if (reader.isOption("--output")) {
+            options.outputFile = reader.value();
+            if (options.outputFile->empty()) {
+                throw UsageError("generate: --output needs a file name");
+            }
+        } else if (reader.isOption("--help") || reader.isOption("-h")) {
+            options.help = true;
+        } else {
+            throw UsageError("generate: unexpected argument \"" + arg + "\"");
+        }
+    }
+    if (options.toStdout && options.outputFile) {
+        throw UsageError("generate: --stdout and --output exclude each other");
+    }
+    return options;
+}
+
+// The installed fonts are asked for only when a font has to be matched.
+class LazyFonts {
+public:
+    const FontList& get() {
+        if (!m_fonts) {
+            m_fonts = std::make_unique<FontList>(FontList::Installed());
+        }
+        return *m_fonts;
+    }
+
+private:
+    std::unique_ptr<FontList> m_fonts;
+};
+
+// A value that does not convert is bad usage: the message names the key and the value.
+void applyAssignment(TPageSettings& settings, const std::string& assignment, LazyFonts& fonts) {
+    const size_t equals = assignment.find('=');
+    if (equals == std::string::npos) {
+        throw UsageError("generate: --set needs KEY=VALUE, got \"" + assignment + "\"");
+    }
+    const std::string key = assignment.substr(0, equals);
+    const std::string value = assignment.substr(equals + 1);
+    const SettingsField* field = FindSettingsField(key);
+    if (field == nullptr) {
+        throw UsageError("generate: unknown key \"" + key + "\" in --set (see optiloom-cli generate --help)");
+    }
+    try {
+        static const FontList noFonts;
+        ApplyFieldValue(settings, *field, value, field->kind == FieldKind::Font ? fonts.get() : noFonts);
+    } catch (const ConversionError& error) {
+        throw UsageError("generate: invalid value \"" + value + "\" for " + std::string(field->key) + ": " +
+                         error.what());
+    }
+}
+
+TPageSettings buildSettings(const GenerateOptions& options, const std::filesystem::path& appDir) {
+    TPageSettings settings;
+    LazyFonts fonts;
+    if (options.settingsFile) {
+        const std::string bytes = ReadFileBytes(*options.settingsFile, kMaxSettingsFileBytes);
+        try {
+            settings = DecodeSettingsFile(bytes, settings, fonts.get());
+        } catch (const ConversionError& error) {
+            throw UsageError("generate: settings file \"" + *options.settingsFile + "\": " + error.what());
+        }
+    }
+    for (const std::string& assignment : options.assignments) {
+        applyAssignment(settings, assignment, fonts);
+    }
+    if (options.templateName) {
+        settings.cbxTemplates = *options.templateName;
+    } else {
+        const std::vector<std::string> names = ListTemplateNames(appDir);
+        if (names.empty()) {
+            throw Error("No template to generate from: \"" + ResolveNoCase(appDir, "Templates").string() +
+                        "\" holds no template file");
+        }
+        settings.cbxTemplates = names.front();
+    }
+    // Output is always a file here; the clipboard belongs to the window.
+    settings.rbtSaveWeb = true;
+    settings.rbtClipboard = false;
+    return settings;
+}
+
+// --stdout and --output: the bytes the page file would hold, without the Output folder.
+int writePageBytes(const GenerateOptions& options, const std::filesystem::path& appDir, const TPageSettings& settings,
+                   std::ostream& out, std::ostream& err) {
+    const std::string page = GeneratePageFromFolder(appDir, settings);
+    if (page.empty()) {
+        err << kProgramName << ": " << EmptyPageMessage(settings.cbxTemplates) << '\n';
+        return kExitFailed;
+    }
+    const std::string bytes = PageFileBytes(page);
+    if (options.toStdout) {
+        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        out.flush();
+        if (!out) {
+            err << kProgramName << ": cannot write the page to standard output\n";
+            return kExitFailed;
+        }
+    } else {
+        WriteFileAtomic(*options.outputFile, bytes);
+    }
+    return kExitOk;
+}
+
+} // namespace
+
+std::string GenerateHelp() {
+    std::string keys;
+    for (const SettingsField& field : kSettingsFields) {
+        keys += "        " + std::string(field.key);
+        keys.append(16 - std::min<size_t>(field.key.size(), 15), ' ');
+        keys += field.key == "Filename" ? "the page file's name in Output, as typed\n"
+                                        : std::string(kindName(field.kind)) + "\n";
+    }
+    return R"(optiloom-cli generate [--app-dir DIR] [--template NAME] [--settings FILE] [--set KEY=VALUE]...
+                      [--save-settings FILE] [--stdout | --output FILE]
+    Builds one page from a template, starting from the wizard's defaults. Without --stdout or
+    --output the page is saved like the wizard's Finish in save mode: to DIR/Output/<Filename>,
+    the Output folder created when missing, and the confirmation printed on standard output.
+    --app-dir DIR         the application folder (default: the folder of this program)
+    --template NAME       the template as "optiloom-cli templates" lists it (default: the first one)
+    --settings FILE       load a settings file (settings.dat format) before any --set
+    --set KEY=VALUE       set one field; repeatable, applied in order. KEY is a settings.dat key,
+                          letter case ignored; the first "=" ends it, so VALUE may hold "=".
+                          VALUE is taken byte for byte and read as a settings file would read it.
+    --save-settings FILE  write the settings (after every --set) to FILE in settings.dat format
+    --stdout              write the page file's bytes to standard output instead
+    --output FILE         write the page file's bytes to FILE instead (replaced if it exists)
+    Keys:
+)" + keys +
+           R"(    The page file ends every line with CR LF. A missing or empty template produces no page.
+    Exit status: 0 page written; 1 the page could not be produced (blank file name, output
+    folder, missing or empty template, file error; the reason on standard error); 2 bad usage
+    or a value that does not convert.
+    Example:
+        optiloom-cli generate --template Offer --set Title="Free report" --set HColor=#FF0000 \
+            --set Bullet1="Ten tips" --set Filename=report.htm
+)";
+}
+
+int RunGenerateCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    const GenerateOptions options = parse(args);
+    if (options.help) {
+        out << GenerateHelp();
+        return kExitOk;
+    }
+    const std::filesystem::path appDir = AppDirOrDefault(options.appDir);
+    try {
+        const TPageSettings settings = buildSettings(options, appDir);
+        if (options.saveSettingsFile) {
+            WriteFileAtomic(*options.saveSettingsFile, EncodeSettingsFile(settings));
+        }
+        if (options.toStdout || options.outputFile) {
+            return writePageBytes(options, appDir, settings, out, err);
+        }
+        const PageOutputResult result = FinishPage(appDir, settings);
+        if (result.outcome != OutputOutcome::Saved) {
+            err << kProgramName << ": " << result.message << '\n';
+            return kExitFailed;
+        }
+        out << result.message << '\n';
+        return kExitOk;
+    } catch (const UsageError&) {
+        throw;
+    } catch (const Error& error) {
+        err << kProgramName << ": " << error.what() << '\n';
+        return kExitFailed;
+    }
+}
+
+} // namespace optiloom::cli

@@ -1,0 +1,46 @@
+// optiloom-cli templates: the entries of the template list, one per line, in list order.
+#include "cli_support.h"
+#include "commands.h"
+
+#include "compose/template_catalogue.h"
+#include "utils/errors.h"
+
+namespace optiloom::cli {
+
+std::string TemplatesHelp() {
+    return R"(optiloom-cli templates [--app-dir DIR]
+    Prints the names of the templates in DIR/Templates, one per line, in the order the
+    wizard lists them: every file whose name ends in ".tem" (any letter case), hidden files
+    (starting with ".") left out, sorted by file name ignoring letter case. A name is the
+    file name with every ".tem" removed and its first letter a-z upper-cased.
+    --app-dir DIR   the application folder (default: the folder of this program)
+    Exit status: 0 listed (possibly nothing), 1 the Templates folder cannot be read, 2 bad usage.
+)";
+}
+
+int RunTemplatesCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    std::optional<std::string> appDirText;
+    ArgReader reader(args);
+    while (!reader.done()) {
+        const std::string& arg = reader.next();
+        if (reader.isOption("--app-dir")) {
+            appDirText = reader.value();
+        } else if (reader.isOption("--help") || reader.isOption("-h")) {
+            out << TemplatesHelp();
+            return kExitOk;
+        } else {
+            throw UsageError("templates: unexpected argument \"" + arg + "\"");
+        }
+    }
+    try {
+        for (const std::string& name : ListTemplateNames(AppDirOrDefault(appDirText))) {
+            out << name << '\n';
+        }
+    } catch (const FileError& error) {
+        err << kProgramName << ": " << error.what() << '\n';
+        return kExitFailed;
+    }
+    return kExitOk;
+}
+
+} // namespace optiloom::cli

@@ -1,0 +1,261 @@
+// optiloom-cli end to end: the built program run on a temporary application folder.
+#include "compose/page_output.h"
+#include "settings/font_list.h"
+#include "support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace optiloom {
+namespace {
+
+namespace fs = std::filesystem;
+using test::TempDir;
+
+struct RunResult {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+// Runs the program with exactly these arguments (no shell), standard output and error captured.
+RunResult runCli(const std::vector<std::string>& args) {
+    TempDir capture;
+    const fs::path outPath = capture.path() / "out";
+    const fs::path errPath = capture.path() / "err";
+    std::vector<char*> argv;
+    std::string program = OPTILOOM_CLI_PATH;
+    argv.push_back(program.data());
+    std::vector<std::string> copies = args;
+    for (std::string& arg : copies) {
+        argv.push_back(arg.data());
+    }
+    argv.push_back(nullptr);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        const int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ::dup2(out, STDOUT_FILENO);
+        ::dup2(err, STDERR_FILENO);
+        ::execv(program.c_str(), argv.data());
+        ::_exit(127);
+    }
+    RunResult result;
+    int status = 0;
+    if (pid > 0 && ::waitpid(pid, &status, 0) == pid && WIFEXITED(status)) {
+        result.status = WEXITSTATUS(status);
+    }
+    result.out = capture.read("out");
+    result.err = capture.read("err");
+    return result;
+}
+
+bool contains(const std::string& text, std::string_view part) {
+    return text.find(part) != std::string::npos;
+}
+
+constexpr std::string_view kOfferTemplate = "<title>%%TITLE%%</title>\n<h1>%%HEADLINE%%</h1>\n"
+                                            "<ul><li style=\"margin-top: 0px;\">%%BULLET1%%</li></ul>";
+
+class CliTest : public ::testing::Test {
+protected:
+    CliTest() {
+        dir.write("Templates/Offer.tem", kOfferTemplate);
+        dir.write("Templates/webinar.tem", "[%%HCOLOR%%|%%HSIZE%%|%%HBOLD%%|%%HFONT%%|%%BULLET1%%|%%TITLE%%]");
+        dir.write("Templates/.hidden.tem", "hidden");
+    }
+
+    RunResult generate(std::vector<std::string> args) {
+        args.insert(args.begin(), {"generate", "--app-dir", dir.path().string()});
+        return runCli(args);
+    }
+
+    TempDir dir;
+};
+
+TEST_F(CliTest, templates_listsEntriesInListOrder) {
+    const RunResult result = runCli({"templates", "--app-dir", dir.path().string()});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out, "Offer\nWebinar\n");
+    EXPECT_EQ(result.err, "");
+}
+
+TEST_F(CliTest, templates_missingFolder_fails) {
+    TempDir empty;
+    const RunResult result = runCli({"templates", "--app-dir", empty.path().string()});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.out, "");
+    EXPECT_TRUE(contains(result.err, (empty.path() / "Templates").string())) << result.err;
+    EXPECT_TRUE(contains(result.err, "No such file or directory")) << result.err;
+}
+
+TEST_F(CliTest, generate_toStdout_writesThePageFileBytes) {
+    const RunResult result =
+        generate({"--template", "offer", "--set", "Title=T", "--set", "Headline=one\ntwo\r\n", "--stdout"});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out, "<title>T</title>\r\n<h1>one\r\ntwo</h1>\r\n<ul></ul>\r\n");
+    EXPECT_EQ(result.err, "");
+    EXPECT_FALSE(fs::exists(dir.path() / "Output"));
+}
+
+TEST_F(CliTest, generate_toOutputFile_writesThePageFileBytes) {
+    const fs::path target = dir.path() / "page.html";
+    dir.write("page.html", "old");
+    const RunResult result = generate({"--set", "Bullet1=first", "--output", target.string()});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(dir.read("page.html"),
+              "<title></title>\r\n<h1></h1>\r\n<ul><li style=\"margin-top: 0px;\">first</li></ul>\r\n");
+    EXPECT_FALSE(fs::exists(dir.path() / "Output"));
+}
+
+TEST_F(CliTest, generate_byDefault_savesIntoOutputAndConfirms) {
+    const RunResult result = generate({"--set", "Title=T"});
+    EXPECT_EQ(result.status, 0) << result.err;
+    const fs::path saved = dir.path() / "Output" / "squeeze.htm";
+    EXPECT_EQ(result.out, SaveConfirmation(saved) + "\n");
+    EXPECT_EQ(dir.read("Output/squeeze.htm"), "<title>T</title>\r\n<h1></h1>\r\n<ul></ul>\r\n");
+
+    const RunResult renamed = generate({"--set", "filename= my page"});
+    EXPECT_EQ(renamed.status, 0) << renamed.err;
+    EXPECT_TRUE(fs::is_regular_file(dir.path() / "Output" / " my page"));
+}
+
+TEST_F(CliTest, generate_setAppliesEachKindAsTheSettingsFileDoes) {
+    const FontList fonts = FontList::Installed();
+    struct Row {
+        std::vector<std::string> sets;
+        std::string expected;
+    };
+    std::vector<Row> rows = {
+        {{}, "[#000000|34|normal|Arial||]"},
+        {{"Title=a=b==c"}, "[#000000|34|normal|Arial||a=b==c]"},
+        {{"hcolor=#ff0000", "HSIZE=12", "hBold=True"}, "[#FF0000|12|bold|Arial||]"},
+        {{"HColor=#123456", "HSize=0", "HBold=-1"}, "[#000000|1|bold|Arial||]"},
+        {{"HBold=1", "HBold=0"}, "[#000000|34|normal|Arial||]"},
+        {{"HFont=No Such Font", "Bullet1= spaced \r\n"}, "[#000000|34|normal|Arial| spaced |]"},
+        {{"Title="}, "[#000000|34|normal|Arial||]"},
+    };
+    if (!fonts.names().empty()) {
+        const std::string& font = fonts.names().front();
+        std::string shouted = font;
+        for (char& c : shouted) {
+            c = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+        }
+        rows.push_back({{"HFont=" + shouted}, "[#000000|34|normal|" + font + "||]"});
+    }
+    for (const Row& row : rows) {
+        std::vector<std::string> args = {"--template", "Webinar", "--stdout"};
+        for (const std::string& set : row.sets) {
+            args.insert(args.end(), {"--set", set});
+        }
+        const RunResult result = generate(args);
+        EXPECT_EQ(result.status, 0) << result.err;
+        EXPECT_EQ(result.out, row.expected + "\r\n") << row.sets.size();
+    }
+}
+
+TEST_F(CliTest, generate_badUsage_exitsWithTwo) {
+    const struct {
+        std::vector<std::string> args;
+        std::vector<std::string> mentions;
+    } rows[] = {
+        {{"--set", "Colour=#FF0000"}, {"Colour"}},
+        {{"--set", "HSize=abc"}, {"HSize", "abc"}},
+        {{"--set", "HColor=#GG0000"}, {"HColor", "#GG0000"}},
+        {{"--set", "HBold=yes"}, {"HBold", "yes"}},
+        {{"--set", "Title"}, {"KEY=VALUE"}},
+        {{"--set"}, {"--set"}},
+        {{"--stdout", "--output", "x"}, {"--stdout"}},
+        {{"--frobnicate"}, {"--frobnicate"}},
+    };
+    for (const auto& row : rows) {
+        const RunResult result = generate(row.args);
+        EXPECT_EQ(result.status, 2) << row.args.front();
+        EXPECT_EQ(result.out, "");
+        for (const std::string& part : row.mentions) {
+            EXPECT_TRUE(contains(result.err, part)) << result.err;
+        }
+    }
+    EXPECT_FALSE(fs::exists(dir.path() / "Output"));
+}
+
+TEST_F(CliTest, generate_missingTemplate_failsInEveryOutputMode) {
+    for (const std::vector<std::string>& mode : {std::vector<std::string>{}, {"--stdout"}, {"--output", "x.htm"}}) {
+        std::vector<std::string> args = {"--template", "Nope"};
+        args.insert(args.end(), mode.begin(), mode.end());
+        const RunResult result = generate(args);
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(result.out, "");
+        EXPECT_TRUE(contains(result.err, EmptyPageMessage("Nope"))) << result.err;
+    }
+    EXPECT_FALSE(fs::exists(dir.path() / "Output" / "squeeze.htm"));
+    EXPECT_FALSE(fs::exists("x.htm"));
+}
+
+TEST_F(CliTest, generate_blankNameOrBlockedFolder_fails) {
+    const RunResult blank = generate({"--set", "Filename= \t"});
+    EXPECT_EQ(blank.status, 1);
+    EXPECT_TRUE(contains(blank.err, kMsgBlankFileName)) << blank.err;
+    EXPECT_FALSE(fs::exists(dir.path() / "Output"));
+
+    dir.write("Output", "a file where the folder must be");
+    const RunResult blocked = generate({});
+    EXPECT_EQ(blocked.status, 1);
+    EXPECT_TRUE(contains(blocked.err, kMsgOutputFolderError)) << blocked.err;
+}
+
+TEST_F(CliTest, generate_writeFailure_namesPathAndReason) {
+    const fs::path target = dir.path() / "missing" / "page.htm";
+    const RunResult result = generate({"--output", target.string()});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_TRUE(contains(result.err, target.string())) << result.err;
+    EXPECT_TRUE(contains(result.err, "No such file or directory")) << result.err;
+}
+
+TEST_F(CliTest, generate_settingsFiles_loadBeforeSetAndSaveAfter) {
+    const fs::path saved = dir.path() / "saved.dat";
+    const RunResult save = generate({"--template", "Webinar", "--set", "Title=From file", "--set", "HSize=20",
+                                     "--save-settings", saved.string(), "--stdout"});
+    EXPECT_EQ(save.status, 0) << save.err;
+    EXPECT_TRUE(contains(dir.read("saved.dat"), "<%%Title%%>From file<%%/Title%%>\r\n"));
+
+    // --settings is applied first, wherever it stands; --set then changes what it loaded.
+    const RunResult load =
+        generate({"--template", "Webinar", "--set", "HBold=true", "--settings", saved.string(), "--stdout"});
+    EXPECT_EQ(load.status, 0) << load.err;
+    EXPECT_EQ(load.out, "[#000000|20|bold|Arial||From file]\r\n");
+}
+
+TEST_F(CliTest, generate_badSettingsFile_exitsWithTwoAndWritesNothing) {
+    dir.write("bad.dat", "<%%HSize%%>big<%%/HSize%%>");
+    const fs::path out = dir.path() / "page.htm";
+    const RunResult result = generate({"--settings", (dir.path() / "bad.dat").string(), "--save-settings",
+                                       (dir.path() / "new.dat").string(), "--output", out.string()});
+    EXPECT_EQ(result.status, 2);
+    EXPECT_TRUE(contains(result.err, "big")) << result.err;
+    EXPECT_FALSE(fs::exists(out));
+    EXPECT_FALSE(fs::exists(dir.path() / "new.dat"));
+}
+
+TEST(Cli, helpVersionAndUnknownCommands) {
+    const RunResult help = runCli({"--help"});
+    EXPECT_EQ(help.status, 0);
+    for (const char* part :
+         {"templates", "generate", "--app-dir", "--template", "--set KEY=VALUE", "--stdout", "--output FILE",
+          "--settings FILE", "--save-settings FILE", "HColor", "BBold", "Filename", "Exit status"}) {
+        EXPECT_TRUE(contains(help.out, part)) << part;
+    }
+    EXPECT_EQ(runCli({"generate", "--help"}).status, 0);
+    EXPECT_EQ(runCli({"--version"}).out, std::string("optiloom-cli ") + "1.0.0\n");
+    EXPECT_EQ(runCli({}).status, 2);
+    const RunResult unknown = runCli({"frobnicate"});
+    EXPECT_EQ(unknown.status, 2);
+    EXPECT_TRUE(contains(unknown.err, "frobnicate"));
+}
+
+} // namespace
+} // namespace optiloom

@@ -71,7 +71,11 @@ std::string ReadFileBytes(const fs::path& path, std::uintmax_t maxBytes) {
 
 void WriteFileAtomic(const fs::path& target, std::string_view bytes) {
     const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
-    std::string pattern = (folder / ("." + target.filename().string() + ".tmp-XXXXXX")).string();
+    // Built by appending: GCC 12 at -O2 reports a false -Wrestrict for "." + std::string (its bug 105329).
+    std::string temporaryName(".");
+    temporaryName += target.filename().string();
+    temporaryName += ".tmp-XXXXXX";
+    std::string pattern = (folder / temporaryName).string();
     std::vector<char> name(pattern.begin(), pattern.end());
     name.push_back('\0');
     Descriptor fd(::mkostemp(name.data(), O_CLOEXEC));

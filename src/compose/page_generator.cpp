@@ -7,6 +7,7 @@
 #include "utils/text_lines.h"
 
 #include <array>
+#include <cstring>
 
 namespace optiloom {
 
@@ -36,34 +37,48 @@ std::string_view styleWord(bool checked, std::string_view word) {
 
 } // namespace
 
-std::string ReplaceAll(std::string text, std::string_view pattern, std::string_view value) {
+void ReplaceAllInPlace(std::string& text, std::string_view pattern, std::string_view value, std::string& scratch) {
     if (pattern.empty()) {
-        return text;
+        return;
     }
     const std::string_view source(text);
-    size_t hit = source.find(pattern);
+    // memmem skips ahead far faster than a search that stops at every '%' a page is full of.
+    const auto find = [&](size_t from) -> size_t {
+        const void* at = ::memmem(source.data() + from, source.size() - from, pattern.data(), pattern.size());
+        return at == nullptr ? std::string_view::npos
+                             : static_cast<size_t>(static_cast<const char*>(at) - source.data());
+    };
+    size_t hit = find(0);
     if (hit == std::string_view::npos) {
-        return text;
+        return;
     }
-    // One sweep into a new string: the text before each match is copied once, so a pass costs
-    // time in proportion to the text however many matches there are.
-    std::string out;
-    out.reserve(value.size() > pattern.size() ? source.size() + source.size() / 4 : source.size());
+    // One sweep into the scratch string: the text before each match is copied once, so a pass costs
+    // time in proportion to the text however many matches there are. Swapping keeps both buffers'
+    // memory for the next pass.
+    scratch.clear();
+    scratch.reserve(value.size() > pattern.size() ? source.size() + source.size() / 4 : source.size());
     size_t copied = 0;
     while (hit != std::string_view::npos) {
-        out.append(source.substr(copied, hit - copied));
-        out.append(value);
+        scratch.append(source.substr(copied, hit - copied));
+        scratch.append(value);
         copied = hit + pattern.size();
-        hit = source.find(pattern, copied);
+        hit = find(copied);
     }
-    out.append(source.substr(copied));
-    return out;
+    scratch.append(source.substr(copied));
+    text.swap(scratch);
+}
+
+std::string ReplaceAll(std::string text, std::string_view pattern, std::string_view value) {
+    std::string scratch;
+    ReplaceAllInPlace(text, pattern, value, scratch);
+    return text;
 }
 
 std::string GeneratePage(std::string_view templateBytes, const TPageSettings& settings) {
     std::string page = NormalizeLineBreaks(templateBytes);
-    const auto step = [&page](std::string_view placeholder, std::string_view value) {
-        page = ReplaceAll(std::move(page), placeholder, value);
+    std::string scratch;
+    const auto step = [&page, &scratch](std::string_view placeholder, std::string_view value) {
+        ReplaceAllInPlace(page, placeholder, value, scratch);
     };
 
     // The styles go in before any free text, so a style placeholder typed into a text stays literal.

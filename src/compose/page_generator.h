@@ -13,6 +13,9 @@ namespace optiloom {
 // the inserted values are not searched again. Linear in the size of text.
 std::string ReplaceAll(std::string text, std::string_view pattern, std::string_view value);
 
+// The same pass on text itself, building into scratch, whose memory is then reused by the next pass.
+void ReplaceAllInPlace(std::string& text, std::string_view pattern, std::string_view value, std::string& scratch);
+
 // The page text of a template: its lines rejoined with CR LF (reading stops at a NUL byte), then the
 // 35 placeholder steps in their fixed order, the list items of empty bullets removed before the bullet
 // texts go in. Pure: touches no file.

@@ -31,7 +31,8 @@ TfrmMain::TfrmMain(std::filesystem::path appDir, QWidget* parent)
     resize(kClientWidth, kClientHeight);
     if (const QScreen* display = screen()) {
         const QRect available = display->availableGeometry();
-        move(available.center() - QPoint(kClientWidth / 2, kClientHeight / 2));
+        move(available.x() + (available.width() - kClientWidth) / 2,
+             available.y() + (available.height() - kClientHeight) / 2);
     }
     // An error in a start-up step skips the steps after it; the window opens all the same.
     guarded("FormCreate", [this] { FormCreate(); });

@@ -1,0 +1,111 @@
+// The colour and font choices: their entries and the rules for setting and reading them.
+#include "color_box.h"
+#include "font_box.h"
+#include "settings/colors.h"
+#include "window_fixture.h"
+
+namespace optiloom::test {
+namespace {
+
+const char* const kColorBoxes[] = {"cbxHColor", "cbxIColor", "cbxBColor"};
+const char* const kFontBoxes[] = {"cbxHFont", "cbxIFont", "cbxBFont"};
+
+class ChoiceBoxesTest : public WindowTest {};
+
+TEST_F(ChoiceBoxesTest, colourBoxesOfferTheFiftyColoursInOrder) {
+    for (const char* name : kColorBoxes) {
+        const auto* box = find<ColorBox>(name);
+        ASSERT_EQ(box->count(), kColorEntryCount) << name;
+        for (int i = 0; i < kColorEntryCount; ++i) {
+            const std::string_view entry = kColorEntries[static_cast<size_t>(i)].name;
+            EXPECT_EQ(box->itemText(i), QString::fromLatin1(entry.data(), static_cast<qsizetype>(entry.size())));
+            EXPECT_FALSE(box->itemIcon(i).isNull());
+        }
+        EXPECT_EQ(box->maxVisibleItems(), 8);
+        EXPECT_FALSE(box->isEditable());
+        EXPECT_EQ(box->currentText(), QStringLiteral("clBlack"));
+        EXPECT_EQ(box->value(), 0x00000000u);
+    }
+}
+
+TEST_F(ChoiceBoxesTest, settingAColourSelectsTheFirstEntryWithThatValue) {
+    struct Row {
+        TColor set;
+        int index;
+        TColor read;
+    };
+    const Row rows[] = {
+        {0x000000FFu, 9, 0x000000FFu},       // clRed
+        {0x00123456u, -1, kNoColorSelected}, // no entry has it
+        {0xFF000000u, 44, 0xFF000000u},      // clScrollBar reads like no selection
+        {0xFF00000Fu, 24, 0xFF00000Fu},      // clBtnFace
+        {0x00FFFFFFu, 15, 0x00FFFFFFu},      // clWhite
+        {0x01000000u, -1, kNoColorSelected}, // the top byte counts
+    };
+    for (const char* name : kColorBoxes) {
+        auto* box = find<ColorBox>(name);
+        for (const Row& row : rows) {
+            box->setValue(row.set);
+            EXPECT_EQ(box->currentIndex(), row.index) << name << " " << std::hex << row.set;
+            EXPECT_EQ(box->value(), row.read) << name << " " << std::hex << row.set;
+        }
+    }
+    find<ColorBox>("cbxHColor")->setValue(0x000000FFu);
+    EXPECT_EQ(find<ColorBox>("cbxHColor")->currentText(), QStringLiteral("clRed"));
+}
+
+TEST_F(ChoiceBoxesTest, swatchesShowPlainColoursAsTheyAre) {
+    EXPECT_EQ(ColorBox::SwatchColor(0x000000FFu, QPalette()), QColor(255, 0, 0));
+    EXPECT_EQ(ColorBox::SwatchColor(0x00F0CAA6u, QPalette()), QColor(0xA6, 0xCA, 0xF0));
+    QPalette palette;
+    palette.setColor(QPalette::Highlight, QColor(1, 2, 3));
+    EXPECT_EQ(ColorBox::SwatchColor(0xFF00000Du, palette), QColor(1, 2, 3));
+}
+
+TEST_F(ChoiceBoxesTest, fontBoxesListTheInstalledFontsAndShowArial) {
+    const FontList& fonts = FontBox::InstalledFonts();
+    for (const char* name : kFontBoxes) {
+        auto* box = find<FontBox>(name);
+        EXPECT_EQ(box->count(), static_cast<int>(fonts.names().size())) << name;
+        EXPECT_EQ(box->maxVisibleItems(), 8);
+        EXPECT_FALSE(box->isEditable());
+        // Arial shows whether or not a font of that name is installed.
+        EXPECT_EQ(box->value(), "Arial") << name;
+    }
+}
+
+TEST_F(ChoiceBoxesTest, settingAFontIgnoresCaseAndShowsTheListsSpelling) {
+    const FontList& fonts = FontBox::InstalledFonts();
+    int matched = 0;
+    for (const char* requested : {"arial", "liberation sans", "LIBERATION SERIF"}) {
+        const auto index = fonts.find(requested);
+        if (!index) {
+            continue; // not installed here
+        }
+        ++matched;
+        for (const char* name : kFontBoxes) {
+            auto* box = find<FontBox>(name);
+            box->setValue(requested);
+            EXPECT_EQ(box->value(), fonts.names()[*index]) << name << " " << requested;
+            EXPECT_EQ(box->currentText().toStdString(), fonts.names()[*index]);
+        }
+    }
+    EXPECT_GT(matched, 0) << "the Liberation fonts belong to the installed packages";
+}
+
+TEST_F(ChoiceBoxesTest, settingAnUnknownFontKeepsTheShownName) {
+    for (const char* name : kFontBoxes) {
+        auto* box = find<FontBox>(name);
+        box->setValue("No Such Font Family 42");
+        EXPECT_EQ(box->value(), "Arial") << name;
+        if (!FontBox::InstalledFonts().names().empty()) {
+            const std::string& first = FontBox::InstalledFonts().names().front();
+            box->setValue(first);
+            box->setValue("");
+            EXPECT_EQ(box->value(), first) << name;
+        }
+    }
+}
+
+} // namespace
+} // namespace optiloom::test

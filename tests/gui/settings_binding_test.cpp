@@ -1,0 +1,134 @@
+// Reading the wizard's inputs from the window and putting them back.
+#include "font_box.h"
+#include "memo.h"
+#include "window_fixture.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QRadioButton>
+
+namespace optiloom::test {
+namespace {
+
+class SettingsBindingTest : public WindowTest {};
+
+TEST_F(SettingsBindingTest, aNewWindowHoldsTheDefaults) {
+    EXPECT_EQ(window->readSettings(), TPageSettings{});
+}
+
+TEST_F(SettingsBindingTest, everyFieldSurvivesARoundTrip) {
+    const FontList& fonts = FontBox::InstalledFonts();
+    ASSERT_GE(fonts.names().size(), 2u);
+    TPageSettings s;
+    s.edtTitle = "  My \xC3\xA9 page  ";
+    s.memMetatags = "<meta name=\"a\">\r\n<meta name=\"b\">";
+    s.memHeadline = "Headline\r\n";
+    s.memIntroduction = "One\r\n\r\nTwo\xC2\xA0words\r\n";
+    s.cbxHColor = 0x000000FFu;
+    s.cbxHFont = fonts.names()[0];
+    s.cbxHSize = 40;
+    s.chkHBold = true;
+    s.chkHUnderline = true;
+    s.chkHItalic = true;
+    s.cbxIColor = 0xFF00000Fu;
+    s.cbxIFont = fonts.names()[1];
+    s.cbxISize = 1;
+    s.chkIBold = true;
+    s.chkIUnderline = false;
+    s.chkIItalic = true;
+    s.cbxBColor = 0x00C0DCC0u;
+    s.cbxBFont = fonts.names().back();
+    s.chkBBold = false;
+    s.chkBUnderline = true;
+    s.chkBItalic = false;
+    s.memBullet1 = "First";
+    s.memBullet2 = "";
+    s.memBullet3 = "Third\r\nline";
+    s.memBullet4 = "\t<b>Fourth</b> & more";
+    s.memBullet5 = "\r\n";
+    s.memBullet6 = "Sixth";
+    s.cbxBSize = 999999;
+    s.memAutoresponder = std::string(40000, 'x') + "\r\n<form></form>";
+    s.rbtSaveWeb = false;
+    s.edtFilename = " page with spaces.htm ";
+    s.rbtClipboard = true;
+    window->applySettings(s);
+    EXPECT_EQ(window->readSettings(), s);
+
+    s.rbtSaveWeb = true;
+    s.rbtClipboard = false;
+    s.edtFilename = "";
+    s.edtTitle = std::string(50000, 't'); // a line has no length limit
+    window->applySettings(s);
+    EXPECT_EQ(window->readSettings(), s);
+    EXPECT_TRUE(find<QRadioButton>("rbtSaveWeb")->isChecked());
+    EXPECT_FALSE(find<QRadioButton>("rbtClipboard")->isChecked());
+}
+
+TEST_F(SettingsBindingTest, aLoneLineBreakReadsBackAsCrLf) {
+    struct Row {
+        const char* set;
+        const char* read;
+    };
+    const Row rows[] = {
+        {"a\nb", "a\r\nb"}, {"a\rb", "a\r\nb"}, {"a\r\n", "a\r\n"}, {"\n\n", "\r\n\r\n"}, {"a\r\r\nb", "a\r\n\r\nb"},
+    };
+    auto* memo = find<Memo>("memHeadline");
+    for (const Row& row : rows) {
+        memo->setText(row.set);
+        EXPECT_EQ(memo->text(), row.read);
+    }
+}
+
+TEST_F(SettingsBindingTest, typedLinesReadWithCrLf) {
+    auto* memo = find<Memo>("memBullet1");
+    QTest::keyClicks(memo, QStringLiteral("one"));
+    QTest::keyClick(memo, Qt::Key_Return);
+    QTest::keyClicks(memo, QStringLiteral("two"));
+    QTest::keyClick(memo, Qt::Key_Return);
+    EXPECT_EQ(window->readSettings().memBullet1, "one\r\ntwo\r\n");
+}
+
+TEST_F(SettingsBindingTest, choicesFollowTheirRulesWhenApplied) {
+    TPageSettings s;
+    s.cbxHColor = 0x00123456u; // no entry: no selection
+    s.cbxHFont = "No Such Font Family 42";
+    s.cbxTemplates = "Not in the list";
+    window->applySettings(s);
+    const TPageSettings read = window->readSettings();
+    EXPECT_EQ(read.cbxHColor, 0xFF000000u);
+    EXPECT_EQ(read.cbxHFont, "Arial");
+    EXPECT_EQ(read.cbxTemplates, "Template 1");
+}
+
+TEST_F(SettingsBindingTest, aTemplateIsChosenOnlyWhenTheListHasIt) {
+    auto* templates = find<QComboBox>("cbxTemplates");
+    templates->addItem(QStringLiteral("Alpha"));
+    templates->addItem(QStringLiteral("Beta"));
+    templates->setCurrentIndex(0);
+    TPageSettings s = window->readSettings();
+    s.cbxTemplates = "Beta";
+    window->applySettings(s);
+    EXPECT_EQ(window->readSettings().cbxTemplates, "Beta");
+    s.cbxTemplates = "beta";
+    window->applySettings(s);
+    EXPECT_EQ(window->readSettings().cbxTemplates, "Beta");
+    EXPECT_EQ(templates->count(), 2);
+}
+
+TEST_F(SettingsBindingTest, theOutputChoiceIsOneRadioGroup) {
+    auto* web = find<QRadioButton>("rbtSaveWeb");
+    auto* clipboard = find<QRadioButton>("rbtClipboard");
+    window->selectPage(5);
+    QTest::mouseClick(web, Qt::LeftButton);
+    EXPECT_TRUE(web->isChecked());
+    QTest::mouseClick(clipboard, Qt::LeftButton);
+    EXPECT_TRUE(clipboard->isChecked());
+    EXPECT_FALSE(web->isChecked());
+    const TPageSettings read = window->readSettings();
+    EXPECT_TRUE(read.rbtClipboard);
+    EXPECT_FALSE(read.rbtSaveWeb);
+}
+
+} // namespace
+} // namespace optiloom::test

@@ -1,0 +1,84 @@
+// A fresh main window per test, shown offscreen with a temporary application folder, with the message box and
+// the error reporter recording what they would show.
+#pragma once
+
+#include "error_reporter.h"
+#include "main_window.h"
+#include "message_box.h"
+#include "support/temp_dir.h"
+
+#include <QAbstractButton>
+#include <QAbstractSpinBox>
+#include <QApplication>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+namespace optiloom::test {
+
+struct ShownMessage {
+    MessageBox::Kind kind;
+    QString caption;
+    QString text;
+};
+
+class WindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ErrorReporter::setTestHook([this](const ErrorReport& report) { errors.push_back(report); });
+        MessageBox::setTestHook([this](MessageBox::Kind kind, const QString& caption, const QString& text) {
+            messages.push_back({kind, caption, text});
+        });
+        window = std::make_unique<TfrmMain>(dir.appDir());
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    }
+
+    void TearDown() override {
+        window.reset();
+        ErrorReporter::setTestHook({});
+        MessageBox::setTestHook({});
+    }
+
+    template <class T> T* find(const char* name) const {
+        T* widget = window->findChild<T*>(QString::fromLatin1(name));
+        EXPECT_NE(widget, nullptr) << name;
+        return widget;
+    }
+
+    void click(const char* buttonName) { QTest::mouseClick(find<QAbstractButton>(buttonName), Qt::LeftButton); }
+
+    // Keyboard focus needs an active window.
+    void activate() {
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    }
+
+    // The name of the control holding the focus; a size box's editor counts as the box.
+    static QString focusName() {
+        QWidget* focused = QApplication::focusWidget();
+        if (focused == nullptr) {
+            return {};
+        }
+        if (auto* spinBox = qobject_cast<QAbstractSpinBox*>(focused->parentWidget())) {
+            return spinBox->objectName();
+        }
+        return focused->objectName();
+    }
+
+    void resizeWindow(int width, int height) {
+        window->resize(width, height);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return window->width() == width && window->height() == height; }));
+        QApplication::processEvents();
+    }
+
+    TempDir dir;
+    std::unique_ptr<TfrmMain> window;
+    std::vector<ErrorReport> errors;
+    std::vector<ShownMessage> messages;
+};
+
+} // namespace optiloom::test

@@ -69,16 +69,24 @@ void TfrmMain::btnBackClick() {
     selectPage(pageIndex() - 1);
 }
 
-void TfrmMain::cbxHSizeChange() {
-    if (cbxHSize->value() < 1) {
-        cbxHSize->setValueSilently(1);
+namespace {
+
+// The correction must not notify again, or the rule would run a second time.
+void keepSizeAtOneOrMore(SizeBox* box) {
+    const SizeValue kept = ApplySizeRule(box->value());
+    if (kept != box->value()) {
+        box->setValueSilently(static_cast<double>(kept));
     }
 }
 
+} // namespace
+
+void TfrmMain::cbxHSizeChange() {
+    keepSizeAtOneOrMore(cbxHSize);
+}
+
 void TfrmMain::cbxISizeChange(SizeBox* sender) {
-    if (sender->value() < 1) {
-        sender->setValueSilently(1);
-    }
+    keepSizeAtOneOrMore(sender);
 }
 
 } // namespace optiloom

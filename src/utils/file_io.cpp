@@ -7,6 +7,7 @@
 #include <climits>
 #include <cstdio>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -40,14 +41,73 @@ private:
     int m_fd;
 };
 
+// The start of the temporary files' names for target: hidden, so no listing shows them, and cut so
+// that the whole name stays within the file system's limit even for the longest target names.
+std::string temporaryPrefix(const fs::path& target) {
+    constexpr size_t kMaxKeptName = NAME_MAX - std::string_view(".tmp-XXXXXX").size() - 1;
+    const std::string fileName = target.filename().string();
+    // Built by appending: GCC 12 at -O2 reports a false -Wrestrict for "." + std::string (its bug 105329).
+    std::string prefix(".");
+    prefix += std::string_view(fileName).substr(0, kMaxKeptName);
+    prefix += ".tmp-";
+    return prefix;
+}
+
+// A writer killed mid-write (power cut, SIGKILL) leaves its temporary file behind; the next write of
+// the same target removes such leftovers. A writer holds a lock on its temporary file until the file
+// is renamed, so the file of a writer still at work is left alone: only unlocked ones are removed.
+void removeStaleTemporaries(const fs::path& folder, const std::string& prefix) {
+    constexpr size_t kSuffixLength = 6; // the XXXXXX of mkostemp
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.size() != prefix.size() + kSuffixLength || name.compare(0, prefix.size(), prefix) != 0) {
+            continue;
+        }
+        const Descriptor fd(::open(it->path().c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
+        struct stat opened {};
+        struct stat named {};
+        if (fd.get() < 0 || ::flock(fd.get(), LOCK_EX | LOCK_NB) != 0 || ::fstat(fd.get(), &opened) != 0 ||
+            !S_ISREG(opened.st_mode) || ::lstat(it->path().c_str(), &named) != 0 || named.st_ino != opened.st_ino ||
+            named.st_dev != opened.st_dev) {
+            continue;
+        }
+        ::unlink(it->path().c_str());
+    }
+}
+
 } // namespace
+
+std::string SizeLimitText(std::uintmax_t bytes) {
+    constexpr std::uintmax_t kKiB = 1024;
+    if (bytes >= kKiB * kKiB && bytes % (kKiB * kKiB) == 0) {
+        return std::to_string(bytes / (kKiB * kKiB)) + " MiB";
+    }
+    if (bytes >= kKiB && bytes % kKiB == 0) {
+        return std::to_string(bytes / kKiB) + " KiB";
+    }
+    return std::to_string(bytes) + " bytes";
+}
 
 std::string ReadFileBytes(const fs::path& path, std::uintmax_t maxBytes) {
     Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (fd.get() < 0) {
         throw FileError("Cannot open file", path, SystemReason(errno));
     }
+    const auto tooLarge = [&] {
+        return LimitError("The file \"" + path.string() + "\" is larger than the limit of " + SizeLimitText(maxBytes) +
+                          " for files of its kind");
+    };
     std::string bytes;
+    // A file that says it is too large is refused before any memory is spent on it; the count while
+    // reading still guards files that grow meanwhile and those that do not know their size.
+    struct stat info {};
+    if (::fstat(fd.get(), &info) == 0 && S_ISREG(info.st_mode)) {
+        if (static_cast<std::uintmax_t>(info.st_size) > maxBytes) {
+            throw tooLarge();
+        }
+        bytes.reserve(static_cast<size_t>(info.st_size));
+    }
     char buffer[65536];
     for (;;) {
         const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
@@ -61,8 +121,7 @@ std::string ReadFileBytes(const fs::path& path, std::uintmax_t maxBytes) {
             break;
         }
         if (bytes.size() + static_cast<size_t>(n) > maxBytes) {
-            throw LimitError("The file \"" + path.string() + "\" is larger than the limit of " +
-                             std::to_string(maxBytes / (1024 * 1024)) + " MiB for files of its kind");
+            throw tooLarge();
         }
         bytes.append(buffer, static_cast<size_t>(n));
     }
@@ -71,17 +130,31 @@ std::string ReadFileBytes(const fs::path& path, std::uintmax_t maxBytes) {
 
 void WriteFileAtomic(const fs::path& target, std::string_view bytes) {
     const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
-    // Built by appending: GCC 12 at -O2 reports a false -Wrestrict for "." + std::string (its bug 105329).
-    std::string temporaryName(".");
-    temporaryName += target.filename().string();
-    temporaryName += ".tmp-XXXXXX";
-    std::string pattern = (folder / temporaryName).string();
-    std::vector<char> name(pattern.begin(), pattern.end());
-    name.push_back('\0');
-    Descriptor fd(::mkostemp(name.data(), O_CLOEXEC));
-    if (fd.get() < 0) {
-        throw FileError("Cannot create file", target, SystemReason(errno));
+    const std::string prefix = temporaryPrefix(target);
+    removeStaleTemporaries(folder, prefix);
+    const std::string pattern = (folder / (prefix + "XXXXXX")).string();
+    std::vector<char> name;
+    int created = -1;
+    // A cleaner in another process may take a fresh file for a leftover in the instant before it is
+    // locked; the unlinked file is then given up and another one made.
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        name.assign(pattern.begin(), pattern.end());
+        name.push_back('\0');
+        created = ::mkostemp(name.data(), O_CLOEXEC);
+        if (created < 0) {
+            throw FileError("Cannot create file", target, SystemReason(errno));
+        }
+        struct stat info {};
+        if (::flock(created, LOCK_EX | LOCK_NB) == 0 && ::fstat(created, &info) == 0 && info.st_nlink > 0) {
+            break;
+        }
+        ::close(created);
+        created = -1;
     }
+    if (created < 0) {
+        throw FileError("Cannot create file", target, SystemReason(EBUSY));
+    }
+    Descriptor fd(created);
     const std::string temporary(name.data());
     const auto fail = [&](const char* action, int error) {
         ::unlink(temporary.c_str());
@@ -106,6 +179,8 @@ void WriteFileAtomic(const fs::path& target, std::string_view bytes) {
     if (::fsync(fd.get()) != 0 && errno != EINVAL) {
         fail("Cannot write file", errno);
     }
+    // The duplicate keeps the lock until the rename, so no cleaner takes the finished file for a leftover.
+    const Descriptor lock(::dup(fd.get()));
     if (fd.close() != 0) {
         fail("Cannot write file", errno);
     }

@@ -11,11 +11,16 @@ namespace optiloom {
 // Text files beyond any real use are refused before memory is spent on them.
 inline constexpr std::uintmax_t kMaxTextFileBytes = 256u * 1024u * 1024u;
 
+// A size limit as the messages name it: "64 MiB", "16 KiB" or "100 bytes".
+std::string SizeLimitText(std::uintmax_t bytes);
+
 // Reads the whole file as bytes; throws FileError (path and reason), or LimitError above maxBytes.
 std::string ReadFileBytes(const std::filesystem::path& path, std::uintmax_t maxBytes = kMaxTextFileBytes);
 
 // Writes bytes to a temporary file beside the target, flushes it to disk and renames it over the target.
 // On failure the previous file stays as it was, no temporary file is left, and FileError names the target.
+// The temporary file is hidden ("." + name + ".tmp-" + six characters); one left by a writer that was
+// killed mid-write is removed by the next write of the same target.
 void WriteFileAtomic(const std::filesystem::path& target, std::string_view bytes);
 
 // base / relative, where each component of relative that does not exist under its exact name is

@@ -8,7 +8,7 @@
 
 namespace optiloom {
 
-void OpenWithDesktop(const std::string& address) {
+void OpenLinkAddress(const std::string& address) {
     const QUrl url(ToQString(address), QUrl::StrictMode);
     const QString scheme = url.scheme().toLower();
     if (!url.isValid() ||

@@ -10,11 +10,11 @@
 namespace optiloom {
 
 // The address behind the design-time "Google" links: the search engine's home page.
-inline constexpr std::string_view kSearchEngineHomePage = "https://www.google.com/";
+inline constexpr std::string_view kDesignLinkAddress = "https://www.google.com/";
 
 // Asks the desktop to open a web or mail address with its default handler. Anything else (an empty address,
 // a file or program path) has nothing to open here and is ignored; the outcome is not reported.
-void OpenWithDesktop(const std::string& address);
+void OpenLinkAddress(const std::string& address);
 
 class LinkLabel : public QLabel {
     Q_OBJECT

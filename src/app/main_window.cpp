@@ -23,7 +23,7 @@ constexpr int kLink2RightGap = 15;
 } // namespace
 
 TfrmMain::TfrmMain(std::filesystem::path appDir, QWidget* parent)
-    : QWidget(parent), m_appDirOverride(std::move(appDir)), m_linkOpener(OpenWithDesktop) {
+    : QWidget(parent), m_appDirOverride(std::move(appDir)), m_linkOpener(OpenLinkAddress) {
     setObjectName(QStringLiteral("frmMain"));
     setWindowTitle(QStringLiteral("Optiloom"));
     buildRegions();

@@ -208,7 +208,7 @@ void TfrmMain::buildLinkBar() {
     lblLink2URL->move(0, kLinkTop);
     for (LinkLabel* link : {lblLink1URL, lblLink2URL}) {
         link->setCaption("Google");
-        link->setAddress(std::string(kSearchEngineHomePage));
+        link->setAddress(std::string(kDesignLinkAddress));
     }
     // The second link stays 15 pixels from the bar's right edge whatever its caption and the bar's width.
     connect(lblLink2URL, &LinkLabel::captionChanged, this, [this] { placeLink2(); });

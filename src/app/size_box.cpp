@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QWheelEvent>
 
 #include <cmath>
 #include <string>
@@ -57,6 +58,11 @@ void SizeBox::keyPressEvent(QKeyEvent* event) {
         event->accept();
         return;
     }
+    if (event->key() == Qt::Key_PageUp || event->key() == Qt::Key_PageDown) {
+        // The box steps by 1 only; large steps are not part of it.
+        event->accept();
+        return;
+    }
     const QString typed = event->text();
     const bool shortcut = (event->modifiers() & (Qt::ControlModifier | Qt::MetaModifier)) != 0;
     const bool printable = !typed.isEmpty() && typed.front().unicode() >= 0x20 && typed.front().unicode() != 0x7F;
@@ -72,6 +78,17 @@ void SizeBox::keyPressEvent(QKeyEvent* event) {
         }
     }
     QAbstractSpinBox::keyPressEvent(event);
+}
+
+void SizeBox::wheelEvent(QWheelEvent* event) {
+    // One step per notch whatever modifier is held (the spin box's own wheel makes Ctrl step by 10).
+    m_wheelDelta += event->angleDelta().y();
+    const int steps = m_wheelDelta / 120;
+    m_wheelDelta -= steps * 120;
+    if (steps != 0) {
+        stepBy(steps);
+    }
+    event->accept();
 }
 
 void SizeBox::onTextEdited(const QString& text) {

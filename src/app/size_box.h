@@ -28,6 +28,7 @@ signals:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
     StepEnabled stepEnabled() const override;
 
 private:
@@ -36,6 +37,8 @@ private:
 
     // Held as a floating-point number, as the box has always done; it only ever holds whole numbers.
     double m_value = 0;
+    // Wheel movement not yet worth a whole notch (high-resolution wheels and touch pads send less).
+    int m_wheelDelta = 0;
 };
 
 } // namespace optiloom

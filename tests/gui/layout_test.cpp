@@ -93,7 +93,7 @@ TEST_F(LayoutTest, wizardAndLinkBarsHoldTheirControls) {
     const auto* link2 = find<LinkLabel>("lblLink2URL");
     for (const LinkLabel* link : {link1, link2}) {
         EXPECT_EQ(link->text(), QStringLiteral("Google"));
-        EXPECT_EQ(link->address(), std::string(kSearchEngineHomePage));
+        EXPECT_EQ(link->address(), std::string(kDesignLinkAddress));
         EXPECT_TRUE(link->font().underline());
         EXPECT_EQ(link->cursor().shape(), Qt::PointingHandCursor);
         EXPECT_EQ(link->y(), 9);

@@ -33,9 +33,9 @@ protected:
         return box->style()->subControlRect(QStyle::CC_SpinBox, &option, which, box);
     }
 
-    static void wheel(SizeBox* box, int notches) {
+    static void wheel(SizeBox* box, int notches, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
         const QPointF at(box->width() / 2.0, box->height() / 2.0);
-        QWheelEvent event(at, box->mapToGlobal(at), QPoint(), QPoint(0, 120 * notches), Qt::NoButton, Qt::NoModifier,
+        QWheelEvent event(at, box->mapToGlobal(at), QPoint(), QPoint(0, 120 * notches), Qt::NoButton, modifiers,
                           Qt::NoScrollPhase, false);
         QApplication::sendEvent(box, &event);
     }
@@ -83,6 +83,12 @@ TEST_F(SizeBoxTest, keysArrowsAndWheelStepByOne) {
     QTest::keyClick(box, Qt::Key_Down);
     EXPECT_EQ(box->value(), 12);
     wheel(box, 1);
+    EXPECT_EQ(box->value(), 13);
+    wheel(box, 1, Qt::ControlModifier);
+    EXPECT_EQ(box->value(), 14);
+    wheel(box, -1, Qt::ControlModifier);
+    EXPECT_EQ(box->value(), 13);
+    QTest::keyClick(box, Qt::Key_PageUp);
     EXPECT_EQ(box->value(), 13);
     QTest::mouseClick(box, Qt::LeftButton, Qt::NoModifier, arrow(box, QStyle::SC_SpinBoxUp).center());
     EXPECT_EQ(box->value(), 14);

@@ -3,9 +3,11 @@
 #include "settings/colors.h"
 #include "template_catalogue.h"
 #include "utils/conversions.h"
+#include "utils/errors.h"
 #include "utils/file_io.h"
 #include "utils/text_lines.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 
@@ -37,7 +39,8 @@ std::string_view styleWord(bool checked, std::string_view word) {
 
 } // namespace
 
-void ReplaceAllInPlace(std::string& text, std::string_view pattern, std::string_view value, std::string& scratch) {
+void ReplaceAllInPlace(std::string& text, std::string_view pattern, std::string_view value, std::string& scratch,
+                       std::size_t maxBytes) {
     if (pattern.empty()) {
         return;
     }
@@ -51,6 +54,23 @@ void ReplaceAllInPlace(std::string& text, std::string_view pattern, std::string_
     size_t hit = find(0);
     if (hit == std::string_view::npos) {
         return;
+    }
+    if (value.size() > pattern.size()) {
+        // Only a pass that could pass the limit, judged by the most matches the text can hold, counts
+        // its matches first; the page is refused before any memory is spent on it.
+        const size_t growth = value.size() - pattern.size();
+        const size_t room = maxBytes - std::min(maxBytes, source.size());
+        if (source.size() > maxBytes || growth > room / (source.size() / pattern.size())) {
+            size_t hits = 0;
+            for (size_t at = hit; at != std::string_view::npos; at = find(at + pattern.size())) {
+                ++hits;
+            }
+            if (source.size() > maxBytes || hits > room / growth) {
+                throw LimitError("The page would be larger than the limit of " + SizeLimitText(maxBytes) +
+                                 ": the placeholder " + std::string(pattern) + " stands " + std::to_string(hits) +
+                                 " times in it, too often for a text of " + std::to_string(value.size()) + " bytes");
+            }
+        }
     }
     // One sweep into the scratch string: the text before each match is copied once, so a pass costs
     // time in proportion to the text however many matches there are. Swapping keeps both buffers'
@@ -78,7 +98,7 @@ std::string GeneratePage(std::string_view templateBytes, const TPageSettings& se
     std::string page = NormalizeLineBreaks(templateBytes);
     std::string scratch;
     const auto step = [&page, &scratch](std::string_view placeholder, std::string_view value) {
-        ReplaceAllInPlace(page, placeholder, value, scratch);
+        ReplaceAllInPlace(page, placeholder, value, scratch, kMaxPageBytes);
     };
 
     // The styles go in before any free text, so a style placeholder typed into a text stays literal.

@@ -3,22 +3,30 @@
 
 #include "settings/page_settings.h"
 
+#include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <string_view>
 
 namespace optiloom {
 
+// A page beyond any real use is refused before its memory is spent: a template that repeats the
+// placeholder of a long text thousands of times would otherwise ask for gigabytes.
+inline constexpr std::size_t kMaxPageBytes = 256u * 1024u * 1024u;
+
 // One replace-all pass: every occurrence of pattern, found left to right without overlaps, becomes value;
 // the inserted values are not searched again. Linear in the size of text.
 std::string ReplaceAll(std::string text, std::string_view pattern, std::string_view value);
 
 // The same pass on text itself, building into scratch, whose memory is then reused by the next pass.
-void ReplaceAllInPlace(std::string& text, std::string_view pattern, std::string_view value, std::string& scratch);
+// Throws LimitError, text unchanged, when the result would exceed maxBytes.
+void ReplaceAllInPlace(std::string& text, std::string_view pattern, std::string_view value, std::string& scratch,
+                       std::size_t maxBytes = SIZE_MAX);
 
 // The page text of a template: its lines rejoined with CR LF (reading stops at a NUL byte), then the
 // 35 placeholder steps in their fixed order, the list items of empty bullets removed before the bullet
-// texts go in. Pure: touches no file.
+// texts go in. Pure: touches no file. Throws LimitError when the page would exceed kMaxPageBytes.
 std::string GeneratePage(std::string_view templateBytes, const TPageSettings& settings);
 
 // GeneratePage on the file of the template settings.cbxTemplates names; the empty text when that file

@@ -1,0 +1,49 @@
+// Reading private-profile (INI) files such as the branding file "dbconfig.dat".
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace optiloom {
+
+// A branding file beyond any real use is refused before memory is spent on it.
+inline constexpr std::uintmax_t kMaxIniFileBytes = 1024u * 1024u;
+
+// The longest value a key yields; longer values are cut.
+inline constexpr std::size_t kMaxIniValueLength = 2047;
+
+// The sections and keys of an INI file, read as bytes. Lookups follow the private-profile rules: section and
+// key names match without regard to the case of a-z, the first section of a name and the first key of a name
+// within it win, and an absent key reads as the empty text.
+class IniFile {
+public:
+    // Lines end at CR LF, CR or LF. "[name]" opens a section; "key=value" lines belong to the section above
+    // them; lines starting with ';' and lines before the first section are ignored. Blanks around names and
+    // values are dropped, a value enclosed in a matching pair of double or single quotes loses them, and a
+    // value is cut to kMaxIniValueLength bytes.
+    static IniFile Parse(std::string_view bytes);
+
+    // Reads and parses the file; FileError when it cannot be read, LimitError above kMaxIniFileBytes.
+    static IniFile Read(const std::filesystem::path& path);
+
+    bool HasSection(std::string_view section) const;
+
+    // The value of key in section, or the empty text when either is absent.
+    std::string ReadString(std::string_view section, std::string_view key) const;
+
+private:
+    struct Section {
+        std::string name;
+        std::vector<std::pair<std::string, std::string>> entries;
+    };
+
+    const Section* findSection(std::string_view section) const;
+
+    std::vector<Section> m_sections;
+};
+
+} // namespace optiloom

@@ -111,6 +111,11 @@ private:
     void gifBannerClick();     // main_window_links.cpp
     void btnFinishClick();     // main_window_output.cpp
 
+    // The template list's shown text, and the change event it raises when that text changes
+    // (main_window_templates.cpp).
+    std::string shownTemplate() const;
+    void templateSelectionChanged();
+
     // Branding state, filled once by LoadBranding.
     std::string FAffiliateID;
     std::string FBannerURL;
@@ -125,6 +130,8 @@ private:
 
     std::filesystem::path m_appDirOverride;
     LinkOpener m_linkOpener;
+    // The text the template list showed when its change event last ran: at first its design text.
+    std::string m_templateShown = TPageSettings{}.cbxTemplates;
 
     // Toolbar.
     QFrame* bsSkinPanel1 = nullptr;

@@ -33,9 +33,9 @@ void TfrmMain::connectHandlers() {
     connect(lblLink2URL, &LinkLabel::clicked, this,
             [this] { guarded("lblLink2URL click", [this] { openLink(lblLink2URL); }); });
 
-    // Only the user's choice of a template runs its change handler, as with every change handler here.
-    connect(cbxTemplates, &QComboBox::activated, this,
-            [this] { guarded("cbxTemplatesChange", [this] { cbxTemplatesChange(); }); });
+    // The template list raises its change event when its shown text changes, by the user's choice or by
+    // a selection of the program (the template list selecting its first entry at start-up).
+    connect(cbxTemplates, &QComboBox::currentIndexChanged, this, [this] { templateSelectionChanged(); });
 
     connect(cbxHSize, &SizeBox::valueChanged, this,
             [this] { guarded("cbxHSizeChange", [this] { cbxHSizeChange(); }); });

@@ -1,11 +1,56 @@
 // The template list and the preview of the chosen template.
+#include "bitmap_image.h"
+#include "compose/jpeg_decoder.h"
+#include "compose/template_catalogue.h"
 #include "main_window.h"
+#include "qt_text.h"
+#include "utils/file_io.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QPixmap>
 
 namespace optiloom {
 
-// Without a template catalogue the list keeps its design text.
-void TfrmMain::ListTemplates() {}
+std::string TfrmMain::shownTemplate() const {
+    // Until an entry is selected the box shows its placeholder: the design text, or the text it kept.
+    return ToBytes(cbxTemplates->currentIndex() < 0 ? cbxTemplates->placeholderText() : cbxTemplates->currentText());
+}
 
-void TfrmMain::cbxTemplatesChange() {}
+void TfrmMain::ListTemplates() {
+    // Removing the entries leaves the shown text as it was: the placeholder takes it over.
+    cbxTemplates->setPlaceholderText(ToQString(shownTemplate()));
+    cbxTemplates->clear();
+    for (const std::string& name : ListTemplateNames(FAppDir)) {
+        cbxTemplates->addItem(ToQString(name));
+    }
+    if (cbxTemplates->count() > 0) {
+        // Runs cbxTemplatesChange when the shown text changes (templateSelectionChanged).
+        cbxTemplates->setCurrentIndex(0);
+    }
+}
+
+void TfrmMain::templateSelectionChanged() {
+    // The box's change event: only when the shown text changes, whoever selected the entry. Another entry
+    // of the same name, or the entry already shown, raises nothing.
+    std::string shown = shownTemplate();
+    if (shown == m_templateShown) {
+        return;
+    }
+    m_templateShown = std::move(shown);
+    guarded("cbxTemplatesChange", [this] { cbxTemplatesChange(); });
+}
+
+void TfrmMain::cbxTemplatesChange() {
+    Image1->setVisible(true);
+    const std::filesystem::path preview = PreviewFilePath(FAppDir, shownTemplate());
+    if (IsExistingFile(preview)) {
+        // Our own decoder, not Qt's image plugins; a damaged file throws before the shown picture is replaced.
+        Image1->setPixmap(QPixmap::fromImage(ToQImage(DecodeJpegFile(preview))));
+    } else {
+        // The picture stays in the control while it is hidden.
+        Image1->setVisible(false);
+    }
+}
 
 } // namespace optiloom

@@ -13,18 +13,9 @@
 
 namespace optiloom {
 
-namespace {
-
-// The text a combo box shows: its entry, or the placeholder while no entry is selected.
-std::string shownText(const QComboBox* box) {
-    return ToBytes(box->currentIndex() < 0 ? box->placeholderText() : box->currentText());
-}
-
-} // namespace
-
 TPageSettings TfrmMain::readSettings() const {
     TPageSettings s;
-    s.cbxTemplates = shownText(cbxTemplates);
+    s.cbxTemplates = shownTemplate();
 
     s.edtTitle = ToBytes(edtTitle->text());
     s.memMetatags = memMetatags->text();
@@ -65,11 +56,14 @@ TPageSettings TfrmMain::readSettings() const {
 }
 
 void TfrmMain::applySettings(const TPageSettings& s) {
-    // Only a template the list holds can be chosen; the template list itself is never changed here.
-    const int templateIndex =
-        cbxTemplates->findText(ToQString(s.cbxTemplates), Qt::MatchFixedString | Qt::MatchCaseSensitive);
-    if (templateIndex >= 0) {
-        cbxTemplates->setCurrentIndex(templateIndex);
+    // Only a template the list holds can be chosen; the template list itself is never changed here. The
+    // template shown stays selected as it is, even when an earlier entry bears the same name.
+    if (s.cbxTemplates != shownTemplate()) {
+        const int templateIndex =
+            cbxTemplates->findText(ToQString(s.cbxTemplates), Qt::MatchFixedString | Qt::MatchCaseSensitive);
+        if (templateIndex >= 0) {
+            cbxTemplates->setCurrentIndex(templateIndex);
+        }
     }
 
     edtTitle->setText(ToQString(s.edtTitle));

@@ -303,7 +303,7 @@ TEST(AppDirTest, holdsTheGivenFolderExactlyWithATrailingSeparator) {
     ErrorReporter::setTestHook([](const ErrorReport& report) { ADD_FAILURE() << report.text().toStdString(); });
     TempDir dir;
     const std::filesystem::path folder = dir.path() / "Squeeze pages \xC3\xA9t\xC3\xA9";
-    std::filesystem::create_directories(folder);
+    std::filesystem::create_directories(folder / "Templates");
     TfrmMain window(folder);
     EXPECT_EQ(window.appDir(), folder / "");
     EXPECT_EQ(window.appDir().string().back(), '/');
@@ -313,7 +313,12 @@ TEST(AppDirTest, holdsTheGivenFolderExactlyWithATrailingSeparator) {
 }
 
 TEST(AppDirTest, defaultsToTheExecutablesFolder) {
-    ErrorReporter::setTestHook([](const ErrorReport& report) { ADD_FAILURE() << report.text().toStdString(); });
+    // The test binary's folder holds no Templates folder; the template list may say so, nothing else may fail.
+    ErrorReporter::setTestHook([](const ErrorReport& report) {
+        if (!report.message.contains(QStringLiteral("Templates"))) {
+            ADD_FAILURE() << report.text().toStdString();
+        }
+    });
     TfrmMain window;
     EXPECT_EQ(window.appDir(), ExecutableFolder());
     ErrorReporter::setTestHook({});

@@ -10,10 +10,12 @@
 #include <QAbstractButton>
 #include <QAbstractSpinBox>
 #include <QApplication>
+#include <QComboBox>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <vector>
 
@@ -32,6 +34,18 @@ protected:
         MessageBox::setTestHook([this](MessageBox::Kind kind, const QString& caption, const QString& text) {
             messages.push_back({kind, caption, text});
         });
+        // An application folder as installed: a Templates folder (empty unless the test fills it).
+        std::filesystem::create_directory(dir.path() / "Templates");
+        prepareAppDir();
+        openWindow();
+    }
+
+    // Fills the application folder before the window is created.
+    virtual void prepareAppDir() {}
+
+    // A new window on the application folder, as when the program starts again.
+    void openWindow() {
+        window.reset();
         window = std::make_unique<TfrmMain>(dir.appDir());
         window->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
@@ -50,6 +64,19 @@ protected:
     }
 
     void click(const char* buttonName) { QTest::mouseClick(find<QAbstractButton>(buttonName), Qt::LeftButton); }
+
+    // Picks an entry of the template list the way a user does, with the arrow keys on step 1.
+    void pickTemplate(int index) {
+        if (window->pageIndex() != 1) {
+            click("btnStart");
+        }
+        auto* box = find<QComboBox>("cbxTemplates");
+        while (box->currentIndex() != index) {
+            const int before = box->currentIndex();
+            QTest::keyClick(box, box->currentIndex() < index ? Qt::Key_Down : Qt::Key_Up);
+            ASSERT_NE(box->currentIndex(), before) << "the list did not move towards entry " << index;
+        }
+    }
 
     // Keyboard focus needs an active window.
     void activate() {

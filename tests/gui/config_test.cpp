@@ -1,0 +1,290 @@
+// Save Configuration and Load Configuration through the real window and settings.dat.
+#include "font_box.h"
+#include "settings/colors.h"
+#include "settings/settings_fields.h"
+#include "window_fixture.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRadioButton>
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <map>
+#include <string>
+
+namespace optiloom::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+const QString kSaved = QStringLiteral("Configuration saved successfully!");
+const QString kLoaded = QStringLiteral("Configuration loaded successfully!");
+
+// Inputs that differ from the defaults in every field the file holds.
+TPageSettings everyInputSet() {
+    const FontList& fonts = FontBox::InstalledFonts();
+    TPageSettings s;
+    s.edtTitle = "  Free \xC3\xA9 report ";
+    s.memMetatags = "<meta name=\"a\">\r\n<meta name=\"b\">";
+    s.memHeadline = "Get it\r\ntoday";
+    s.memIntroduction = "One\r\n\r\nTwo";
+    s.cbxHColor = 0x000000FFu;
+    s.cbxHFont = fonts.names().front();
+    s.cbxHSize = 40;
+    s.chkHBold = true;
+    s.chkHUnderline = true;
+    s.cbxIColor = 0x0000FF00u;
+    s.cbxIFont = fonts.names().back();
+    s.cbxISize = 1;
+    s.chkIItalic = true;
+    s.cbxBColor = 0x00FF0000u;
+    s.cbxBFont = fonts.names()[fonts.names().size() / 2];
+    s.cbxBSize = 77;
+    s.chkBBold = true;
+    s.chkBUnderline = true;
+    s.chkBItalic = true;
+    s.memBullet1 = "First <b>bullet</b>";
+    s.memBullet2 = "Second\r\nbullet";
+    s.memBullet4 = "Fourth";
+    s.memBullet6 = "Sixth %%TITLE%%";
+    s.memAutoresponder = "<form action=\"https://example.org\">\r\n</form>";
+    s.edtFilename = " offer page.htm";
+    return s;
+}
+
+// Other inputs, to be replaced by a load.
+TPageSettings otherInputs() {
+    TPageSettings s;
+    s.edtTitle = "other";
+    s.memMetatags = "other";
+    s.memHeadline = "other";
+    s.memBullet3 = "other";
+    s.cbxHColor = 0x00808080u;
+    s.cbxHSize = 9;
+    s.chkIBold = true;
+    s.edtFilename = "other.htm";
+    return s;
+}
+
+std::string upper(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    return text;
+}
+
+// A settings file of s's values; raw replaces the value text of the keys it names.
+std::string settingsFile(const TPageSettings& s, const std::map<std::string, std::string>& raw = {},
+                         bool upperTags = false) {
+    std::string out;
+    for (const SettingsField& field : kSettingsFields) {
+        const std::string key = upperTags ? upper(std::string(field.key)) : std::string(field.key);
+        const auto replaced = raw.find(std::string(field.key));
+        out += "<%%" + key + "%%>" + (replaced != raw.end() ? replaced->second : EncodeFieldValue(s, field)) + "<%%/" +
+               key + "%%>\r\n";
+    }
+    return out;
+}
+
+class ConfigTest : public WindowTest {
+protected:
+    void expectOnlyMessage(const QString& text) {
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_EQ(messages[0].kind, MessageBox::Kind::Information);
+        EXPECT_EQ(messages[0].text, text);
+        EXPECT_TRUE(errors.empty());
+        messages.clear();
+    }
+};
+
+TEST_F(ConfigTest, savingAndLoadingRestoresEveryInput) {
+    ASSERT_GE(FontBox::InstalledFonts().names().size(), 2u);
+    TPageSettings s = everyInputSet();
+    // The exceptions: a system colour and a colour no entry has come back without a selection and as black;
+    // a text ending in a line break comes back one CR LF shorter.
+    s.cbxIColor = 0xFF00000Fu;
+    s.cbxBColor = 0x00123456u;
+    s.memIntroduction = "One\r\n\r\nTwo\r\n";
+    window->applySettings(s);
+    // Some inputs as the user sets them.
+    click("btnStart");
+    find<QLineEdit>("edtTitle")->clear();
+    QTest::keyClicks(find<QLineEdit>("edtTitle"), QStringLiteral("Typed title"));
+    click("chkHItalic");
+    const TPageSettings saved = window->readSettings();
+    ASSERT_EQ(saved.edtTitle, "Typed title");
+    ASSERT_TRUE(saved.chkHItalic);
+    ASSERT_EQ(saved.cbxBColor, kNoColorSelected);
+
+    click("btnSave");
+    expectOnlyMessage(kSaved);
+    EXPECT_EQ(dir.read("settings.dat"), settingsFile(saved));
+
+    window->applySettings(otherInputs());
+    click("btnLoad");
+    expectOnlyMessage(kLoaded);
+
+    TPageSettings expected = saved;
+    expected.cbxIColor = kNoColorSelected;
+    expected.cbxBColor = 0x00000000u;
+    expected.memIntroduction = "One\r\n\r\nTwo";
+    EXPECT_EQ(window->readSettings(), expected);
+}
+
+TEST_F(ConfigTest, tagsInOtherLetterCaseLoadTheSameInputs) {
+    const TPageSettings s = everyInputSet();
+    dir.write("settings.dat", settingsFile(s, {}, true));
+    click("btnLoad");
+    expectOnlyMessage(kLoaded);
+    EXPECT_EQ(window->readSettings(), s);
+}
+
+TEST_F(ConfigTest, anEntryBeforeItsTurnIsNotFoundAndTheLaterOnesLoad) {
+    const TPageSettings s = everyInputSet();
+    // The Headline entry moved in front of the Metatags entry.
+    std::string file = settingsFile(s);
+    const std::string headline = "<%%Headline%%>Get it\r\ntoday<%%/Headline%%>\r\n";
+    const size_t at = file.find(headline);
+    ASSERT_NE(at, std::string::npos);
+    file.erase(at, headline.size());
+    file.insert(file.find("<%%Metatags%%>"), headline);
+    dir.write("settings.dat", file);
+    window->applySettings(otherInputs());
+
+    click("btnLoad");
+    expectOnlyMessage(kLoaded);
+    TPageSettings expected = s;
+    expected.memHeadline.clear();
+    EXPECT_EQ(window->readSettings(), expected);
+}
+
+TEST_F(ConfigTest, loadingAppliesTheRulesOfEachKind) {
+    const FontList& fonts = FontBox::InstalledFonts();
+    const TPageSettings shown = window->readSettings();
+    dir.write("settings.dat",
+              settingsFile(everyInputSet(), {{"HColor", "#123456"},                   // no entry has it: no selection
+                                             {"IColor", ""},                          // the empty text reads as black
+                                             {"HFont", upper(fonts.names().front())}, // the list's spelling
+                                             {"IFont", "No Such Font Family 42"},     // keeps the shown name
+                                             {"HSize", "  12"},
+                                             {"ISize", "0"}, // the size rule makes it 1
+                                             {"BSize", "-5"},
+                                             {"HBold", "TRUE"},
+                                             {"HItalic", "0.5"},
+                                             {"HUnderline", "false"}}));
+    click("btnLoad");
+    expectOnlyMessage(kLoaded);
+    const TPageSettings read = window->readSettings();
+    EXPECT_EQ(read.cbxHColor, kNoColorSelected);
+    EXPECT_EQ(read.cbxIColor, 0x00000000u);
+    EXPECT_EQ(read.cbxHFont, fonts.names().front());
+    EXPECT_EQ(read.cbxIFont, shown.cbxIFont);
+    EXPECT_EQ(read.cbxHSize, 12);
+    EXPECT_EQ(read.cbxISize, 1);
+    EXPECT_EQ(read.cbxBSize, 1);
+    EXPECT_TRUE(read.chkHBold);
+    EXPECT_TRUE(read.chkHItalic);
+    EXPECT_FALSE(read.chkHUnderline);
+}
+
+TEST_F(ConfigTest, aBadEntryChangesNoInputAndIsReported) {
+    const struct {
+        const char* key;
+        const char* value;
+        const char* says;
+    } rows[] = {
+        {"ISize", "12 ", "not a valid whole number"}, {"ISize", "1.5", "not a valid whole number"},
+        {"BSize", "", "not a valid whole number"},    {"IBold", "yes", "not a valid truth value"},
+        {"BItalic", "", "not a valid truth value"},   {"BColor", "#12345G", "not a valid colour"},
+    };
+    window->applySettings(otherInputs());
+    const TPageSettings before = window->readSettings();
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.key);
+        dir.write("settings.dat", settingsFile(everyInputSet(), {{row.key, row.value}}));
+        errors.clear();
+        click("btnLoad");
+        ASSERT_EQ(errors.size(), 1u);
+        EXPECT_EQ(errors[0].action, QStringLiteral("btnLoadClick"));
+        EXPECT_EQ(errors[0].kind, QStringLiteral("Conversion error"));
+        const QString message = errors[0].message;
+        EXPECT_TRUE(message.contains(QString::fromLatin1(row.key))) << message.toStdString();
+        EXPECT_TRUE(message.contains(QStringLiteral("'%1'").arg(QString::fromLatin1(row.value))))
+            << message.toStdString();
+        EXPECT_TRUE(message.contains(QString::fromLatin1(row.says))) << message.toStdString();
+        EXPECT_TRUE(messages.empty());
+        EXPECT_EQ(window->readSettings(), before);
+    }
+}
+
+TEST_F(ConfigTest, withoutASettingsFileNothingChangesAndTheLoadConfirms) {
+    window->applySettings(otherInputs());
+    const TPageSettings before = window->readSettings();
+    click("btnLoad");
+    expectOnlyMessage(kLoaded);
+    EXPECT_EQ(window->readSettings(), before);
+    EXPECT_FALSE(fs::exists(dir.path() / "settings.dat"));
+}
+
+TEST_F(ConfigTest, theTemplateChoiceThePreviewAndTheOutputModeAreLeftAsTheyAre) {
+    dir.write("Templates/Alpha.tem", "a");
+    dir.write("Templates/Beta.tem", "b");
+    fs::copy_file(fs::path(OPTILOOM_TEST_DATA_DIR) / "jpeg_valid_red_8x8.jpg", dir.path() / "Templates/Alpha.jpg");
+    openWindow();
+    // Saved while Beta and the clipboard were chosen...
+    pickTemplate(1);
+    TPageSettings s = everyInputSet();
+    s.cbxTemplates = "Beta";
+    s.rbtSaveWeb = false;
+    s.rbtClipboard = true;
+    window->applySettings(s);
+    click("btnSave");
+    expectOnlyMessage(kSaved);
+    // ...loaded while Alpha and saving as a web page are.
+    pickTemplate(0);
+    window->applySettings(otherInputs());
+    ASSERT_TRUE(find<QRadioButton>("rbtSaveWeb")->isChecked());
+    const QImage preview = find<QLabel>("Image1")->pixmap().toImage();
+    ASSERT_FALSE(preview.isNull());
+
+    click("btnLoad");
+    expectOnlyMessage(kLoaded);
+    const TPageSettings read = window->readSettings();
+    EXPECT_EQ(read.cbxTemplates, "Alpha");
+    EXPECT_EQ(find<QComboBox>("cbxTemplates")->currentIndex(), 0);
+    EXPECT_TRUE(read.rbtSaveWeb);
+    EXPECT_FALSE(read.rbtClipboard);
+    EXPECT_EQ(find<QLabel>("Image1")->pixmap().toImage(), preview);
+    EXPECT_TRUE(find<QLabel>("Image1")->isVisible());
+    EXPECT_EQ(read.edtTitle, s.edtTitle);
+}
+
+TEST_F(ConfigTest, aSaveThatFailsIsReportedWithoutTheSuccessMessage) {
+    fs::create_directory(dir.path() / "settings.dat");
+    dir.write("settings.dat/keep", "kept");
+    click("btnSave");
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].action, QStringLiteral("btnSaveClick"));
+    EXPECT_EQ(errors[0].kind, QStringLiteral("File error"));
+    EXPECT_TRUE(errors[0].message.contains(QString::fromUtf8(dir.path().string() + "/settings.dat")))
+        << errors[0].message.toStdString();
+    EXPECT_TRUE(messages.empty());
+    EXPECT_EQ(dir.read("settings.dat/keep"), "kept");
+}
+
+TEST_F(ConfigTest, aSaveReplacesTheWholeFileKeepingNoOtherFileBeside) {
+    dir.write("settings.dat", std::string(100000, 'x'));
+    click("btnSave");
+    expectOnlyMessage(kSaved);
+    EXPECT_EQ(dir.read("settings.dat"), settingsFile(window->readSettings()));
+    size_t files = 0;
+    for (const auto& entry : fs::directory_iterator(dir.path())) {
+        files += entry.is_regular_file() ? 1 : 0;
+    }
+    EXPECT_EQ(files, 1u);
+}
+
+} // namespace
+} // namespace optiloom::test

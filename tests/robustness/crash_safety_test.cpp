@@ -23,7 +23,7 @@ namespace {
 namespace fs = std::filesystem;
 using test::TempDir;
 
-// Fixed, so a failure repeats; the kill moments follow from it.
+// Fixed, so a failure repeats: the kill moments, as parts of one round of writes, follow from it.
 constexpr unsigned kSeed = 20240611;
 constexpr int kKills = 300;
 
@@ -88,7 +88,7 @@ TEST(CrashSafety, settingsAndPagesAreWholeAfterEverySigkill) {
         std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - started);
     std::cout << "[          ] one round of writes takes " << round.count() / 1000 << " ms\n";
     std::mt19937 random(kSeed);
-    std::uniform_int_distribution<long> delay(0, 2 * round.count() + 1000);
+    std::uniform_int_distribution<long> delay(0, round.count());
 
     int leftBehind = 0;
     for (int kill = 0; kill < kKills; ++kill) {

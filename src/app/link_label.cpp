@@ -2,21 +2,9 @@
 
 #include "qt_text.h"
 
-#include <QDesktopServices>
 #include <QMouseEvent>
-#include <QUrl>
 
 namespace optiloom {
-
-void OpenLinkAddress(const std::string& address) {
-    const QUrl url(ToQString(address), QUrl::StrictMode);
-    const QString scheme = url.scheme().toLower();
-    if (!url.isValid() ||
-        (scheme != QStringLiteral("http") && scheme != QStringLiteral("https") && scheme != QStringLiteral("mailto"))) {
-        return;
-    }
-    QDesktopServices::openUrl(url);
-}
 
 LinkLabel::LinkLabel(QWidget* parent) : QLabel(parent) {
     setTextFormat(Qt::PlainText);

@@ -1,20 +1,12 @@
 // A footer link: an underlined caption with a hand cursor that turns blue under the mouse and carries the
-// address a click opens.
+// address a click opens (the window hands it to the desktop's default handler).
 #pragma once
 
 #include <QLabel>
 
 #include <string>
-#include <string_view>
 
 namespace optiloom {
-
-// The address behind the design-time "Google" links: the search engine's home page.
-inline constexpr std::string_view kDesignLinkAddress = "https://www.google.com/";
-
-// Asks the desktop to open a web or mail address with its default handler. Anything else (an empty address,
-// a file or program path) has nothing to open here and is ignored; the outcome is not reported.
-void OpenLinkAddress(const std::string& address);
 
 class LinkLabel : public QLabel {
     Q_OBJECT

@@ -3,6 +3,7 @@
 
 #include "banner_picture.h"
 #include "link_label.h"
+#include "utils/browser.h"
 #include "utils/file_io.h"
 
 #include <QFrame>
@@ -23,7 +24,8 @@ constexpr int kLink2RightGap = 15;
 } // namespace
 
 TfrmMain::TfrmMain(std::filesystem::path appDir, QWidget* parent)
-    : QWidget(parent), m_appDirOverride(std::move(appDir)), m_linkOpener(OpenLinkAddress) {
+    : QWidget(parent), m_appDirOverride(std::move(appDir)),
+      m_linkOpener([](const std::string& address) { OpenWithDesktop(address); }) {
     setObjectName(QStringLiteral("frmMain"));
     setWindowTitle(QStringLiteral("Optiloom"));
     buildRegions();

@@ -55,7 +55,7 @@ public:
     // The application folder, with a trailing separator.
     const std::filesystem::path& appDir() const { return FAppDir; }
 
-    // What a click on a footer link does with the link's address; OpenLinkAddress until replaced.
+    // What a click on a footer link does with the link's address: OpenWithDesktop until replaced.
     using LinkOpener = std::function<void(const std::string& address)>;
     void setLinkOpener(LinkOpener opener) { m_linkOpener = std::move(opener); }
 

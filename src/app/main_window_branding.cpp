@@ -1,9 +1,136 @@
-// The distributor's branding, applied once while the window is created.
+// The distributor's branding, applied once while the window is created: the core decides what to show, the
+// window decodes the pictures and shows them.
 #include "main_window.h"
+
+#include "banner_picture.h"
+#include "bitmap_image.h"
+#include "branding/branding.h"
+#include "branding/branding_assets.h"
+#include "branding/skin_file.h"
+#include "link_label.h"
+#include "message_box.h"
+#include "qt_text.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QFrame>
+#include <QIcon>
+#include <QImageReader>
+#include <QPixmap>
+
+#include <variant>
 
 namespace optiloom {
 
-// Without branding support the window keeps its design-time look.
-void TfrmMain::LoadBranding() {}
+namespace {
+
+// The banner bar is the picture's height plus a margin of 5 pixels above and below.
+constexpr int kBannerMargin = 10;
+
+// Qt's reader with the format forced, never guessed from the content.
+QImage decodeStill(const EncodedPicture& picture) {
+    QImage image = QImage::fromData(QByteArrayView(picture.bytes.data(), static_cast<qsizetype>(picture.bytes.size())),
+                                    picture.format.c_str());
+    if (image.isNull()) {
+        throw UndecodablePictureError(picture);
+    }
+    return image;
+}
+
+// Every size an icon file holds, so the desktop can pick the one that fits.
+QIcon decodeIcon(const EncodedPicture& picture) {
+    QByteArray bytes(picture.bytes.data(), static_cast<qsizetype>(picture.bytes.size()));
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, picture.format.c_str());
+    reader.setDecideFormatFromContent(false);
+    QIcon icon;
+    do {
+        const QImage image = reader.read();
+        if (!image.isNull()) {
+            icon.addPixmap(QPixmap::fromImage(image));
+        }
+    } while (reader.jumpToNextImage());
+    if (icon.isNull()) {
+        throw UndecodablePictureError(picture);
+    }
+    return icon;
+}
+
+QString skinText(const std::string& bytes) {
+    return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
+}
+
+} // namespace
+
+void TfrmMain::LoadBranding() {
+    const BrandingPlan plan = PlanBranding(FAppDir);
+    if (!plan.hasBrandingFile) {
+        return;
+    }
+    if (plan.caption) {
+        setWindowTitle(ToQString(*plan.caption));
+    }
+    FAffiliateID = plan.affiliateId;
+    FBannerURL = plan.bannerUrl;
+    FBannerPath = plan.bannerPath;
+    if (plan.bannerHandCursor) {
+        imgBanner->setCursor(Qt::PointingHandCursor);
+        gifBanner->setCursor(Qt::PointingHandCursor);
+    }
+
+    if (plan.bannerState == BannerState::Shown && plan.banner) {
+        // The controls are switched before the picture is read: a picture that fails leaves them switched.
+        const bool animated = plan.banner->kind == PictureKind::Gif;
+        gifBanner->setVisible(animated);
+        imgBanner->setVisible(!animated);
+        // A picture that cannot be read raises its error here, and nothing after the banner is applied.
+        BannerImage image = LoadBannerImage(*plan.banner);
+        if (auto* animation = std::get_if<Animation>(&image)) {
+            gifBanner->setAnimation(std::move(*animation));
+            panBanner->setFixedHeight(gifBanner->height() + kBannerMargin);
+        } else {
+            const QImage still = std::holds_alternative<Bitmap>(image) ? ToQImage(std::get<Bitmap>(image))
+                                                                       : decodeStill(std::get<EncodedPicture>(image));
+            imgBanner->setPicture(QPixmap::fromImage(still));
+            panBanner->setFixedHeight(imgBanner->height() + kBannerMargin);
+        }
+    } else {
+        // No banner set, or its picture file is missing: the bar goes, without a word.
+        panBanner->hide();
+    }
+
+    FLink1URL = plan.link1Url;
+    FLink1Name = plan.link1Name;
+    FLink2URL = plan.link2Url;
+    FLink2Name = plan.link2Name;
+    lblLink1URL->setCaption(FLink1Name);
+    lblLink1URL->setAddress(FLink1URL);
+    lblLink2URL->setCaption(FLink2Name);
+    lblLink2URL->setAddress(FLink2URL);
+
+    if (plan.skinFile) {
+        // A skin of a newer format is ignored and the look stays as it is.
+        if (const std::optional<Skin> skin = ReadSkinFile(*plan.skinFile)) {
+            // On the window rather than the application, so it reaches every control and message box of this
+            // window and nothing else.
+            setStyleSheet(skinText(skin->styleSheet));
+            if (!skin->captionInformation.empty()) {
+                msgMain->setCaption(MessageBox::Kind::Information, skinText(skin->captionInformation));
+            }
+            if (!skin->captionError.empty()) {
+                msgMain->setCaption(MessageBox::Kind::Error, skinText(skin->captionError));
+            }
+            if (!skin->buttonOk.empty()) {
+                msgMain->setOkText(skinText(skin->buttonOk));
+            }
+        }
+    }
+
+    FIconPath = plan.iconPath;
+    if (plan.iconFile) {
+        QApplication::setWindowIcon(decodeIcon(ReadIconPicture(*plan.iconFile)));
+    }
+}
 
 } // namespace optiloom

@@ -1,6 +1,7 @@
 // Builds the main window's controls with their design values: the bars around the page area and the wizard's
 // pages, every control at its designed place.
 #include "banner_picture.h"
+#include "branding/link_actions.h"
 #include "color_box.h"
 #include "font_box.h"
 #include "link_label.h"
@@ -208,7 +209,7 @@ void TfrmMain::buildLinkBar() {
     lblLink2URL->move(0, kLinkTop);
     for (LinkLabel* link : {lblLink1URL, lblLink2URL}) {
         link->setCaption("Google");
-        link->setAddress(std::string(kDesignLinkAddress));
+        link->setAddress(std::string(kSearchEngineHomePage));
     }
     // The second link stays 15 pixels from the bar's right edge whatever its caption and the bar's width.
     connect(lblLink2URL, &LinkLabel::captionChanged, this, [this] { placeLink2(); });

@@ -1,4 +1,5 @@
 // Errors that escape a handler reach the error reporter and leave the window usable; the message box.
+#include "branding/link_actions.h"
 #include "error_dialog.h"
 #include "link_label.h"
 #include "utils/errors.h"
@@ -30,7 +31,7 @@ TEST_F(ErrorHandlingTest, aLinkOpensItsAddressThroughTheOpener) {
     find<LinkLabel>("lblLink2URL")->setAddress("https://example.org/two");
     QTest::mouseClick(find<LinkLabel>("lblLink1URL"), Qt::LeftButton);
     QTest::mouseClick(find<LinkLabel>("lblLink2URL"), Qt::LeftButton);
-    EXPECT_EQ(opened, (std::vector<std::string>{std::string(kDesignLinkAddress), "https://example.org/two"}));
+    EXPECT_EQ(opened, (std::vector<std::string>{std::string(kSearchEngineHomePage), "https://example.org/two"}));
 }
 
 TEST_F(ErrorHandlingTest, anEscapingErrorReachesTheReporterAndTheWindowStaysUsable) {

@@ -1,5 +1,6 @@
 // The main window's regions, toolbar, bars and the designed place of every control on the wizard's pages.
 #include "banner_picture.h"
+#include "branding/link_actions.h"
 #include "link_label.h"
 #include "utils/file_io.h"
 #include "window_fixture.h"
@@ -93,7 +94,7 @@ TEST_F(LayoutTest, wizardAndLinkBarsHoldTheirControls) {
     const auto* link2 = find<LinkLabel>("lblLink2URL");
     for (const LinkLabel* link : {link1, link2}) {
         EXPECT_EQ(link->text(), QStringLiteral("Google"));
-        EXPECT_EQ(link->address(), std::string(kDesignLinkAddress));
+        EXPECT_EQ(link->address(), std::string(kSearchEngineHomePage));
         EXPECT_TRUE(link->font().underline());
         EXPECT_EQ(link->cursor().shape(), Qt::PointingHandCursor);
         EXPECT_EQ(link->y(), 9);

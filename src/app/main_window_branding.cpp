@@ -27,33 +27,43 @@ namespace {
 // The banner bar is the picture's height plus a margin of 5 pixels above and below.
 constexpr int kBannerMargin = 10;
 
-// Qt's reader with the format forced, never guessed from the content.
-QImage decodeStill(const EncodedPicture& picture) {
-    QImage image = QImage::fromData(QByteArrayView(picture.bytes.data(), static_cast<qsizetype>(picture.bytes.size())),
-                                    picture.format.c_str());
-    if (image.isNull()) {
-        throw UndecodablePictureError(picture);
-    }
-    return image;
-}
+// Real icon files hold a handful of sizes; a file that lists more is not decoded beyond these, so a hostile
+// directory of thousands of entries cannot exhaust memory.
+constexpr int kMaxIconImages = 32;
 
-// Every size an icon file holds, so the desktop can pick the one that fits.
-QIcon decodeIcon(const EncodedPicture& picture) {
+// Decodes with Qt's reader for the picture's format only: content that another format's reader would take is
+// not guessed at. Calls add for each image the file holds, up to maxImages; throws when none decodes.
+template <class Add> void decodeImages(const EncodedPicture& picture, int maxImages, Add&& add) {
     QByteArray bytes(picture.bytes.data(), static_cast<qsizetype>(picture.bytes.size()));
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer, picture.format.c_str());
-    reader.setDecideFormatFromContent(false);
-    QIcon icon;
-    do {
-        const QImage image = reader.read();
-        if (!image.isNull()) {
-            icon.addPixmap(QPixmap::fromImage(image));
+    reader.setAutoDetectImageFormat(false);
+    int decoded = 0;
+    for (int i = 0; i < maxImages; ++i) {
+        if (const QImage image = reader.read(); !image.isNull()) {
+            add(image);
+            ++decoded;
         }
-    } while (reader.jumpToNextImage());
-    if (icon.isNull()) {
+        if (!reader.jumpToNextImage()) {
+            break;
+        }
+    }
+    if (decoded == 0) {
         throw UndecodablePictureError(picture);
     }
+}
+
+QImage decodeStill(const EncodedPicture& picture) {
+    QImage still;
+    decodeImages(picture, 1, [&](const QImage& image) { still = image; });
+    return still;
+}
+
+// Every size an icon file holds, so the desktop can pick the one that fits.
+QIcon decodeIcon(const EncodedPicture& picture) {
+    QIcon icon;
+    decodeImages(picture, kMaxIconImages, [&](const QImage& image) { icon.addPixmap(QPixmap::fromImage(image)); });
     return icon;
 }
 

@@ -7,6 +7,7 @@
 #include "message_box.h"
 #include "utils/file_io.h"
 
+#include <QBuffer>
 #include <QFrame>
 #include <QIcon>
 #include <QPixmap>
@@ -22,6 +23,17 @@ namespace {
 namespace fs = std::filesystem;
 
 const fs::path kData = OPTILOOM_TEST_DATA_DIR;
+
+// A small PNG picture, a format no banner is read as.
+std::string pngBytes() {
+    QImage image(8, 8, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes.toStdString();
+}
 
 class BrandingTest : public BrandedWindowTest {
 protected:
@@ -229,6 +241,7 @@ TEST_F(BrandingTest, aPictureThatCannotBeShown_isReportedAndSkipsTheLaterSteps) 
         {"banner.jpg", ReadFileBytes(kData / "jpeg_not_a_jpeg.jpg"), "Not a JPEG file"},
         {"banner.gif", ReadFileBytes(kData / "gif_offsets_delays.gif").substr(0, 30), "Cannot decode the GIF picture"},
         {"banner.bmp", "BM but no bitmap", "Cannot decode the BMP picture"},
+        {"banner.bmp", pngBytes(), "Cannot decode the BMP picture"}, // the name decides, not the content
         {"banner.Wmf", "metafile", "no decoder for .WMF pictures"},
         {"banner.emf", "metafile", "no decoder for .EMF pictures"},
         {"banner.png", "png", "no decoder for the extension \".png\""},

@@ -1,4 +1,6 @@
 // Runs the window's tests in one QApplication, offscreen unless a platform is given.
+#include "support/fake_desktop.h"
+
 #include <QApplication>
 
 #include <gtest/gtest.h>
@@ -23,6 +25,11 @@ int main(int argc, char* argv[]) {
     }
     int result = 0;
     {
+        // No test may start a real browser or desktop opener: the whole run sees an empty desktop whose
+        // xdg-open does nothing. Tests that check launches put their own fake desktop on top.
+        optiloom::test::FakeDesktop desktop;
+        const auto opener = desktop.write(desktop.root() / "bin" / "xdg-open", "#!/bin/sh\nexit 0\n");
+        std::filesystem::permissions(opener, std::filesystem::perms::owner_all);
         QApplication application(argc, argv);
         ::testing::InitGoogleTest(&argc, argv);
         result = RUN_ALL_TESTS();

@@ -49,7 +49,8 @@ fs::path OutputFilePath(const fs::path& appDir, std::string_view fileName) {
 }
 
 std::string PageFileBytes(std::string_view page) {
-    return NormalizeLineBreaks(page);
+    // Written, not read: a NUL inside an inserted text must not cut the rest of the page off.
+    return EndLinesWithCrLf(page);
 }
 
 PageOutputResult ProducePage(const fs::path& appDir, const TPageSettings& settings, bool save) {

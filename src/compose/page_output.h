@@ -31,7 +31,8 @@ std::filesystem::path OutputFolderPath(const std::filesystem::path& appDir);
 // subfolders, a leading separator included).
 std::filesystem::path OutputFilePath(const std::filesystem::path& appDir, std::string_view fileName);
 
-// The bytes of a page file: the page's lines each ended with CR LF, no byte order mark.
+// The bytes of a page file: the page's lines each ended with CR LF, no byte order mark; every other byte of
+// the page stays, a NUL in an inserted text too.
 std::string PageFileBytes(std::string_view page);
 
 enum class OutputOutcome {

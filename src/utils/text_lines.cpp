@@ -2,11 +2,7 @@
 
 namespace optiloom {
 
-std::string NormalizeLineBreaks(std::string_view bytes) {
-    const size_t nul = bytes.find('\0');
-    if (nul != std::string_view::npos) {
-        bytes = bytes.substr(0, nul);
-    }
+std::string EndLinesWithCrLf(std::string_view bytes) {
     std::string out;
     out.reserve(bytes.size() + bytes.size() / 16 + 2);
     size_t lineStart = 0;
@@ -27,6 +23,10 @@ std::string NormalizeLineBreaks(std::string_view bytes) {
         out += "\r\n";
     }
     return out;
+}
+
+std::string NormalizeLineBreaks(std::string_view bytes) {
+    return EndLinesWithCrLf(bytes.substr(0, bytes.find('\0')));
 }
 
 } // namespace optiloom

@@ -72,6 +72,15 @@ TEST(FinishPage, saveMode_writesThePageFileAndConfirmsWithItsPath) {
     EXPECT_EQ(entriesIn(app.output()), 1u);
 }
 
+TEST(FinishPage, saveMode_aNulInAnInputKeepsTheWholePage) {
+    // A NUL pasted into a text ends the reading of a file, but must not cut the page it is written into.
+    AppFolder app;
+    app.settings.memHeadline = std::string("one\0two\nthree", 13);
+    ASSERT_EQ(FinishPage(app.dir.appDir(), app.settings).outcome, OutputOutcome::Saved);
+    EXPECT_EQ(app.dir.read("Output/squeeze.htm"),
+              std::string("<title>T</title>\r\n<h1>one\0two\r\nthree</h1>\r\n", 43));
+}
+
 TEST(FinishPage, saveMode_nameKeptAsTypedWithoutExtension) {
     AppFolder app;
     for (const char* name : {" page", "page"}) {

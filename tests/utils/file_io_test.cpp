@@ -29,6 +29,18 @@ TEST(NormalizeLineBreaks, endsEveryLineWithCrLfAndStopsAtNul) {
     }
 }
 
+TEST(EndLinesWithCrLf, endsEveryLineWithCrLfAndKeepsNul) {
+    const std::pair<std::string, std::string> rows[] = {
+        {"", ""},
+        {"a\nb\rc\r\n", "a\r\nb\r\nc\r\n"},
+        {std::string("ab\0cd", 5), std::string("ab\0cd\r\n", 7)},
+        {std::string("\0\n\0", 3), std::string("\0\r\n\0\r\n", 6)},
+    };
+    for (const auto& [input, expected] : rows) {
+        EXPECT_EQ(EndLinesWithCrLf(input), expected);
+    }
+}
+
 TEST(WriteFileAtomic, createsAndReplacesWholeFiles) {
     TempDir dir;
     const fs::path target = dir.path() / "page.htm";

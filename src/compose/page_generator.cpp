@@ -102,24 +102,34 @@ std::string GeneratePage(std::string_view templateBytes, const TPageSettings& se
     };
 
     // The styles go in before any free text, so a style placeholder typed into a text stays literal.
-    step("%%HCOLOR%%", colorText(settings.cbxHColor));
-    step("%%HFONT%%", settings.cbxHFont);
-    step("%%HSIZE%%", std::to_string(settings.cbxHSize));
-    step("%%HUNDERLINE%%", styleWord(settings.chkHUnderline, "underline"));
-    step("%%HITALIC%%", styleWord(settings.chkHItalic, "italic"));
-    step("%%HBOLD%%", styleWord(settings.chkHBold, "bold"));
-    step("%%ICOLOR%%", colorText(settings.cbxIColor));
-    step("%%IFONT%%", settings.cbxIFont);
-    step("%%ISIZE%%", std::to_string(settings.cbxISize));
-    step("%%IUNDERLINE%%", styleWord(settings.chkIUnderline, "underline"));
-    step("%%IITALIC%%", styleWord(settings.chkIItalic, "italic"));
-    step("%%IBOLD%%", styleWord(settings.chkIBold, "bold"));
-    step("%%BCOLOR%%", colorText(settings.cbxBColor));
-    step("%%BFONT%%", settings.cbxBFont);
-    step("%%BSIZE%%", std::to_string(settings.cbxBSize));
-    step("%%BUNDERLINE%%", styleWord(settings.chkBUnderline, "underline"));
-    step("%%BITALIC%%", styleWord(settings.chkBItalic, "italic"));
-    step("%%BBOLD%%", styleWord(settings.chkBBold, "bold"));
+    // Headline (H), introduction (I), bullets (B): six steps each, in this order.
+    const struct {
+        char letter;
+        TColor color;
+        const std::string& font;
+        SizeValue size;
+        bool underline;
+        bool italic;
+        bool bold;
+    } blocks[] = {
+        {'H', settings.cbxHColor, settings.cbxHFont, settings.cbxHSize, settings.chkHUnderline, settings.chkHItalic,
+         settings.chkHBold},
+        {'I', settings.cbxIColor, settings.cbxIFont, settings.cbxISize, settings.chkIUnderline, settings.chkIItalic,
+         settings.chkIBold},
+        {'B', settings.cbxBColor, settings.cbxBFont, settings.cbxBSize, settings.chkBUnderline, settings.chkBItalic,
+         settings.chkBBold},
+    };
+    for (const auto& block : blocks) {
+        const auto placeholder = [&](std::string_view name) {
+            return "%%" + std::string(1, block.letter) + std::string(name) + "%%";
+        };
+        step(placeholder("COLOR"), colorText(block.color));
+        step(placeholder("FONT"), block.font);
+        step(placeholder("SIZE"), std::to_string(block.size));
+        step(placeholder("UNDERLINE"), styleWord(block.underline, "underline"));
+        step(placeholder("ITALIC"), styleWord(block.italic, "italic"));
+        step(placeholder("BOLD"), styleWord(block.bold, "bold"));
+    }
 
     step("%%TITLE%%", settings.edtTitle);
     step("%%METATAGS%%", StripTrailingLineBreak(settings.memMetatags));

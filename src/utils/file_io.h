@@ -10,7 +10,7 @@ namespace optiloom {
 
 // Files read whole (templates, previews) beyond any real use are refused before memory is spent on
 // them; the readers of settings, branding, GIF and skin files pass limits of their own.
-inline constexpr std::uintmax_t kMaxTextFileBytes = 64u * 1024u * 1024u;
+inline constexpr std::uintmax_t kMaxTextFileBytes = 256u * 1024u * 1024u;
 
 // A size limit as the messages name it: "64 MiB", "16 KiB" or "100 bytes".
 std::string SizeLimitText(std::uintmax_t bytes);

@@ -38,11 +38,11 @@ TEST(HostileSizes, filesBeyondTheirLimitAreRefusedNamingFileAndLimit) {
              settings.cbxTemplates = "Offer";
              GeneratePageFromFolder(appDir, settings);
          },
-         "64 MiB"},
+         "256 MiB"},
         {"settings", "settings.dat", kMaxSettingsFileBytes + 1,
          [](const fs::path& appDir) { LoadConfiguration(appDir, TPageSettings{}, FontList{}); }, "64 MiB"},
         {"preview", "Templates/Offer.jpg", kMaxTextFileBytes + 1,
-         [](const fs::path& appDir) { DecodeJpegFile(appDir / "Templates/Offer.jpg"); }, "64 MiB"},
+         [](const fs::path& appDir) { DecodeJpegFile(appDir / "Templates/Offer.jpg"); }, "256 MiB"},
         {"branding file", "dbconfig.dat", kMaxIniFileBytes + 1, [](const fs::path& appDir) { PlanBranding(appDir); },
          "1 MiB"},
         {"GIF banner", "dbimg1.dat", kMaxGifFileBytes + 1,

@@ -38,20 +38,24 @@ void put(const fs::path& file, std::string_view bytes) {
 // One application folder for the whole run, with a banner picture, a skin and an icon beside the
 // branding file; removed when the fuzzer exits.
 const fs::path& appDir() {
-    static const fs::path dir = [] {
+    // Never destroyed, so the exit handler that removes the folder still finds its name.
+    static const fs::path* const dir = [] {
         std::string pattern = (fs::temp_directory_path() / "optiloom-fuzz-branding-XXXXXX").string();
         if (::mkdtemp(pattern.data()) == nullptr) {
             std::abort();
         }
-        const fs::path made(pattern);
-        put(made / "dbimg1.dat", "GIF89a");
-        put(made / "DBIMG2.dat", "\xFF\xD8");
-        put(made / "dbskin.dat", "skin");
-        put(made / "Brand.ico", "icon");
-        std::atexit([] { fs::remove_all(appDir()); });
+        const auto* made = new fs::path(pattern);
+        put(*made / "dbimg1.dat", "GIF89a");
+        put(*made / "DBIMG2.dat", "\xFF\xD8");
+        put(*made / "dbskin.dat", "skin");
+        put(*made / "Brand.ico", "icon");
+        std::atexit([] {
+            std::error_code ignored;
+            fs::remove_all(appDir(), ignored);
+        });
         return made;
     }();
-    return dir;
+    return *dir;
 }
 
 } // namespace

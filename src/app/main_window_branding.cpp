@@ -10,6 +10,8 @@
 #include "link_label.h"
 #include "message_box.h"
 #include "qt_text.h"
+#include "utils/bitmap.h"
+#include "utils/conversions.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -41,6 +43,11 @@ template <class Add> void decodeImages(const EncodedPicture& picture, int maxIma
     reader.setAutoDetectImageFormat(false);
     int decoded = 0;
     for (int i = 0; i < maxImages; ++i) {
+        // The header's size is checked before the reader allocates the picture, as our own decoders do.
+        if (const QSize size = reader.size(); size.isValid()) {
+            CheckPicturePixels(UpperAscii(picture.format), " \"" + picture.file.string() + "\"",
+                               static_cast<std::uint64_t>(size.width()), static_cast<std::uint64_t>(size.height()));
+        }
         if (const QImage image = reader.read(); !image.isNull()) {
             add(image);
             ++decoded;

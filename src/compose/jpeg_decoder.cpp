@@ -142,8 +142,7 @@ Bitmap decode(std::string_view bytes, const std::string& what) {
     const std::uint64_t pixelCount = std::uint64_t{width} * std::uint64_t{height};
     if (pixelCount > kMaxPicturePixels) {
         destroy(&job);
-        throw LimitError("The JPEG picture" + what + " is " + std::to_string(width) + " x " + std::to_string(height) +
-                         " pixels, more than the limit of " + std::to_string(kMaxPicturePixels) + " pixels");
+        CheckPicturePixels("JPEG", what, width, height);
     }
     Bitmap bitmap;
     bitmap.width = static_cast<int>(width);

@@ -3,12 +3,17 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace optiloom {
 
 // Pictures above this many pixels are refused before any allocation.
 inline constexpr std::uint64_t kMaxPicturePixels = 64'000'000;
+
+// Throws LimitError when a picture of width x height is above kMaxPicturePixels; kind names the format
+// ("BMP") and where is empty or " \"path\"", so the message reads like the decoders' own.
+void CheckPicturePixels(const std::string& kind, const std::string& where, std::uint64_t width, std::uint64_t height);
 
 struct Bitmap {
     int width = 0;

@@ -232,6 +232,26 @@ TEST_F(BrandingTest, aMissingPicture_hidesTheBarSilentlyAndTheRestApplies) {
     EXPECT_EQ(find<QComboBox>("cbxTemplates")->count(), 1);
 }
 
+// The 54-byte header of a 24-bit BMP picture of width x height, without its pixels.
+std::string bmpHeader(std::uint32_t width, std::uint32_t height) {
+    std::string bytes = "BM";
+    const auto put = [&](std::uint32_t value, int size) {
+        for (int i = 0; i < size; ++i) {
+            bytes += static_cast<char>((value >> (8 * i)) & 0xFFu);
+        }
+    };
+    put(54, 4); // file size as announced
+    put(0, 4);  // reserved
+    put(54, 4); // offset of the pixels
+    put(40, 4); // info header size
+    put(width, 4);
+    put(height, 4);
+    put(1, 2);              // planes
+    put(24, 2);             // bits per pixel
+    bytes.append(24, '\0'); // no compression; sizes and palette left to the reader
+    return bytes;
+}
+
 TEST_F(BrandingTest, aPictureThatCannotBeShown_isReportedAndSkipsTheLaterSteps) {
     const struct {
         const char* configured;
@@ -242,6 +262,7 @@ TEST_F(BrandingTest, aPictureThatCannotBeShown_isReportedAndSkipsTheLaterSteps) 
         {"banner.gif", ReadFileBytes(kData / "gif_offsets_delays.gif").substr(0, 30), "Cannot decode the GIF picture"},
         {"banner.bmp", "BM but no bitmap", "Cannot decode the BMP picture"},
         {"banner.bmp", pngBytes(), "Cannot decode the BMP picture"}, // the name decides, not the content
+        {"banner.bmp", bmpHeader(10000, 7000), "10000 x 7000 pixels, more than the limit of 64000000 pixels"},
         {"banner.Wmf", "metafile", "no decoder for .WMF pictures"},
         {"banner.emf", "metafile", "no decoder for .EMF pictures"},
         {"banner.png", "png", "no decoder for the extension \".png\""},

@@ -213,7 +213,7 @@ int RunGenerateCommand(const std::vector<std::string>& args, std::ostream& out, 
     try {
         const TPageSettings settings = buildSettings(options, appDir);
         if (options.saveSettingsFile) {
-            WriteFileAtomic(*options.saveSettingsFile, EncodeSettingsFile(settings));
+            SaveSettingsFile(*options.saveSettingsFile, settings);
         }
         if (options.toStdout || options.outputFile) {
             return writePageBytes(options, appDir, settings, out, err);

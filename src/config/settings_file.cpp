@@ -71,8 +71,19 @@ TPageSettings DecodeSettingsFile(std::string_view bytes, const TPageSettings& cu
     return loaded;
 }
 
+void SaveSettingsFile(const std::filesystem::path& file, const TPageSettings& settings) {
+    for (const SettingsField& field : kSettingsFields) {
+        if (EncodeFieldValue(settings, field).find('\0') != std::string::npos) {
+            throw ConversionError("The settings entry " + std::string(field.key) +
+                                  " holds a NUL character, which a settings file cannot keep: the entries after it "
+                                  "would not load back. Remove it and save again; nothing was saved.");
+        }
+    }
+    WriteFileAtomic(file, EncodeSettingsFile(settings));
+}
+
 void SaveConfiguration(const std::filesystem::path& appDir, const TPageSettings& settings) {
-    WriteFileAtomic(ResolveNoCase(appDir, kSettingsFileName), EncodeSettingsFile(settings));
+    SaveSettingsFile(ResolveNoCase(appDir, kSettingsFileName), settings);
 }
 
 std::optional<TPageSettings> LoadConfiguration(const std::filesystem::path& appDir, const TPageSettings& current,

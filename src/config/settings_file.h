@@ -31,8 +31,13 @@ std::string EncodeSettingsFile(const TPageSettings& settings);
 // touched.
 TPageSettings DecodeSettingsFile(std::string_view bytes, const TPageSettings& current, const FontList& fonts);
 
-// Replaces appDir's settings.dat (whatever the letter case of its existing name) as a whole and
-// atomically; on failure FileError names the path and the reason and the previous file stays intact.
+// Replaces file as a whole and atomically with the settings file of settings; on failure FileError names
+// the path and the reason and the previous file stays intact. A value holding a NUL byte is refused with a
+// ConversionError before anything is written: a load stops reading at the first NUL, so the file would not
+// load back.
+void SaveSettingsFile(const std::filesystem::path& file, const TPageSettings& settings);
+
+// SaveSettingsFile to appDir's settings.dat, whatever the letter case of its existing name.
 void SaveConfiguration(const std::filesystem::path& appDir, const TPageSettings& settings);
 
 // The inputs loaded from appDir's settings.dat, or nothing when there is no such file (a folder or

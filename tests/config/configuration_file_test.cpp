@@ -57,6 +57,22 @@ TEST(ConfigurationFile, secondSaveReplacesTheWholeFile) {
     EXPECT_EQ(namesIn(dir.path()), std::set<std::string>{"settings.dat"});
 }
 
+TEST(ConfigurationFile, aValueHoldingANulIsRefusedAndTheOldFileStays) {
+    // A load stops reading at the first NUL, so such a file would not load back: it is never written.
+    const TempDir dir;
+    SaveConfiguration(dir.appDir(), someSettings());
+    TPageSettings withNul = someSettings();
+    withNul.memBullet3 = std::string("pasted\0text", 11);
+    try {
+        SaveConfiguration(dir.appDir(), withNul);
+        FAIL() << "saved a file that would not load back";
+    } catch (const ConversionError& error) {
+        EXPECT_NE(std::string(error.what()).find("Bullet3 holds a NUL character"), std::string::npos) << error.what();
+    }
+    EXPECT_EQ(dir.read("settings.dat"), EncodeSettingsFile(someSettings()));
+    EXPECT_EQ(namesIn(dir.path()), std::set<std::string>{"settings.dat"});
+}
+
 TEST(ConfigurationFile, existingNameInOtherCaseIsTheOneReplacedAndRead) {
     const TempDir dir;
     dir.write("Settings.DAT", "old");

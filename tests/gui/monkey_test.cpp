@@ -1156,14 +1156,24 @@ private:
         const bool folderThere = IsExistingFolder(path);
         describe(std::string("click btnSave") + (folderThere ? " with a folder named settings.dat" : ""));
         count("saves");
-        m_allowedErrors = {QStringLiteral("File error")};
+        m_allowedErrors = {QStringLiteral("File error"), QStringLiteral("Conversion error")};
         m_messagesChecked = true;
         m_settingsWrittenByWindow = true;
 
         const TPageSettings before = window->readSettings();
+        const std::optional<std::string> oldFile = readFileIfAny(path);
         QTest::mouseClick(btn("btnSave"), Qt::LeftButton);
         const TPageSettings after = window->readSettings();
         EXPECT_TRUE(after == before) << "saving changed inputs:" << differences(before, after);
+
+        // A NUL in an input would end what a load reads: such a save is refused and the old file stays.
+        if (!folderThere && EncodeSettingsFile(before).find('\0') != std::string::npos) {
+            count("saves refused for a NUL");
+            EXPECT_EQ(errors.size(), 1u) << "a save that would not load back was not reported";
+            EXPECT_TRUE(messages.empty());
+            EXPECT_TRUE(readFileIfAny(path) == oldFile) << "a refused save changed settings.dat";
+            return;
+        }
 
         if (folderThere) {
             count("saves refused");

@@ -41,15 +41,19 @@ private:
     int m_fd;
 };
 
+// mkostemp replaces these six trailing characters of a name pattern with a unique text.
+constexpr size_t kUniqueSuffixLength = 6;
+constexpr std::string_view kTemporaryMark = ".tmp-";
+
 // The start of the temporary files' names for target: hidden, so no listing shows them, and cut so
 // that the whole name stays within the file system's limit even for the longest target names.
 std::string temporaryPrefix(const fs::path& target) {
-    constexpr size_t kMaxKeptName = NAME_MAX - std::string_view(".tmp-XXXXXX").size() - 1;
+    constexpr size_t kMaxKeptName = NAME_MAX - 1 - kTemporaryMark.size() - kUniqueSuffixLength;
     const std::string fileName = target.filename().string();
     // Built by appending: GCC 12 at -O2 reports a false -Wrestrict for "." + std::string (its bug 105329).
     std::string prefix(".");
     prefix += std::string_view(fileName).substr(0, kMaxKeptName);
-    prefix += ".tmp-";
+    prefix += kTemporaryMark;
     return prefix;
 }
 
@@ -57,11 +61,10 @@ std::string temporaryPrefix(const fs::path& target) {
 // the same target removes such leftovers. A writer holds a lock on its temporary file until the file
 // is renamed, so the file of a writer still at work is left alone: only unlocked ones are removed.
 void removeStaleTemporaries(const fs::path& folder, const std::string& prefix) {
-    constexpr size_t kSuffixLength = 6; // the XXXXXX of mkostemp
     std::error_code ec;
     for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
         const std::string name = it->path().filename().string();
-        if (name.size() != prefix.size() + kSuffixLength || name.compare(0, prefix.size(), prefix) != 0) {
+        if (name.size() != prefix.size() + kUniqueSuffixLength || name.compare(0, prefix.size(), prefix) != 0) {
             continue;
         }
         const Descriptor fd(::open(it->path().c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
@@ -132,7 +135,7 @@ void WriteFileAtomic(const fs::path& target, std::string_view bytes) {
     const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
     const std::string prefix = temporaryPrefix(target);
     removeStaleTemporaries(folder, prefix);
-    const std::string pattern = (folder / (prefix + "XXXXXX")).string();
+    const std::string pattern = (folder / (prefix + std::string(kUniqueSuffixLength, 'X'))).string();
     std::vector<char> name;
     int created = -1;
     // A cleaner in another process may take a fresh file for a leftover in the instant before it is

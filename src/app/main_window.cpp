@@ -2,8 +2,8 @@
 #include "main_window.h"
 
 #include "banner_picture.h"
+#include "desktop/launcher.h"
 #include "link_label.h"
-#include "utils/browser.h"
 #include "utils/file_io.h"
 
 #include <QFrame>
@@ -24,8 +24,8 @@ constexpr int kLink2RightGap = 15;
 } // namespace
 
 TfrmMain::TfrmMain(std::filesystem::path appDir, QWidget* parent)
-    : QWidget(parent), m_appDirOverride(std::move(appDir)),
-      m_linkOpener([](const std::string& address) { OpenWithDesktop(address); }) {
+    : QWidget(parent), m_appDirOverride(std::move(appDir)), m_launcher(&SystemLauncher()),
+      m_linkOpener([this](const std::string& address) { m_launcher->openWithDefaultHandler(address); }) {
     setObjectName(QStringLiteral("frmMain"));
     setWindowTitle(QStringLiteral("Optiloom"));
     buildRegions();

@@ -26,6 +26,7 @@ class BannerAnimation;
 class BannerPicture;
 class ColorBox;
 class FontBox;
+class Launcher;
 class LinkLabel;
 class Memo;
 class MessageBox;
@@ -55,7 +56,12 @@ public:
     // The application folder, with a trailing separator.
     const std::filesystem::path& appDir() const { return FAppDir; }
 
-    // What a click on a footer link does with the link's address: OpenWithDesktop until replaced.
+    // Where Help, Make Money, the banner and the footer links open their addresses: the system's launcher until
+    // replaced. The launcher must outlive the window.
+    void setLauncher(Launcher& launcher) { m_launcher = &launcher; }
+    Launcher& launcher() const { return *m_launcher; }
+
+    // What a click on a footer link does with the link's address: the launcher's default handler until replaced.
     using LinkOpener = std::function<void(const std::string& address)>;
     void setLinkOpener(LinkOpener opener) { m_linkOpener = std::move(opener); }
 
@@ -129,6 +135,7 @@ private:
     std::filesystem::path FAppDir;
 
     std::filesystem::path m_appDirOverride;
+    Launcher* m_launcher;
     LinkOpener m_linkOpener;
     // The text the template list showed when its change event last ran: at first its design text.
     std::string m_templateShown = TPageSettings{}.cbxTemplates;

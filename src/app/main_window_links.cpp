@@ -1,22 +1,22 @@
-// The toolbar's web pages and the banner's click-through, opened in the browser registered for HTML files.
+// The toolbar's web pages and the banner's click-through, opened in the desktop's web browser.
 #include "main_window.h"
 
 #include "branding/link_actions.h"
-#include "utils/browser.h"
+#include "desktop/launcher.h"
 
 namespace optiloom {
 
 void TfrmMain::btnHelpClick() {
-    OpenInBrowser(HelpAddress());
+    m_launcher->openInBrowser(HelpAddress());
 }
 
 void TfrmMain::btnMakeMoneyClick() {
-    OpenInBrowser(MakeMoneyAddress(FAffiliateID));
+    m_launcher->openInBrowser(MakeMoneyAddress(FAffiliateID));
 }
 
 void TfrmMain::imgBannerClick() {
     if (!FBannerURL.empty()) {
-        OpenInBrowser(FBannerURL);
+        m_launcher->openInBrowser(FBannerURL);
     }
 }
 

@@ -154,12 +154,24 @@ std::string GeneratePage(std::string_view templateBytes, const TPageSettings& se
     return page;
 }
 
-std::string GeneratePageFromFolder(const std::filesystem::path& appDir, const TPageSettings& settings) {
+TemplatePage GenerateTemplatePage(const std::filesystem::path& appDir, const TPageSettings& settings,
+                                  TextConversion conversion) {
     const std::filesystem::path path = TemplateFilePath(appDir, settings.cbxTemplates);
     if (!IsExistingFile(path)) {
         return {};
     }
-    return GeneratePage(ReadFileBytes(path), settings);
+    const std::string templateBytes = ReadFileBytes(path);
+    TemplatePage page;
+    page.encoding = DetectPageEncoding(templateBytes);
+    page.text = conversion == TextConversion::None
+                    ? GeneratePage(templateBytes, settings)
+                    : GeneratePage(templateBytes, PageTextsInEncoding(settings, page.encoding));
+    return page;
+}
+
+std::string GeneratePageFromFolder(const std::filesystem::path& appDir, const TPageSettings& settings,
+                                   TextConversion conversion) {
+    return GenerateTemplatePage(appDir, settings, conversion).text;
 }
 
 } // namespace optiloom

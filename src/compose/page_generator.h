@@ -1,7 +1,9 @@
 // The page generator: fills a template's placeholders with the wizard inputs.
 #pragma once
 
+#include "page_texts.h"
 #include "settings/page_settings.h"
+#include "utils/text_encoding.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -29,8 +31,20 @@ void ReplaceAllInPlace(std::string& text, std::string_view pattern, std::string_
 // texts go in. Pure: touches no file. Throws LimitError when the page would exceed kMaxPageBytes.
 std::string GeneratePage(std::string_view templateBytes, const TPageSettings& settings);
 
-// GeneratePage on the file of the template settings.cbxTemplates names; the empty text when that file
-// does not exist. Throws FileError (path and reason) when it exists but cannot be read.
-std::string GeneratePageFromFolder(const std::filesystem::path& appDir, const TPageSettings& settings);
+struct TemplatePage {
+    std::string text;
+    // The template's encoding (DetectPageEncoding), which the texts were put into: how the page reads.
+    TextEncoding encoding = TextEncoding::Utf8;
+};
+
+// GeneratePage on the file of the template settings.cbxTemplates names, the texts first put into the template's
+// encoding unless conversion is None; the empty text when that file does not exist. Throws FileError (path and
+// reason) when it exists but cannot be read.
+TemplatePage GenerateTemplatePage(const std::filesystem::path& appDir, const TPageSettings& settings,
+                                  TextConversion conversion = TextConversion::IntoTemplateEncoding);
+
+// The text of GenerateTemplatePage.
+std::string GeneratePageFromFolder(const std::filesystem::path& appDir, const TPageSettings& settings,
+                                   TextConversion conversion = TextConversion::IntoTemplateEncoding);
 
 } // namespace optiloom

@@ -53,7 +53,8 @@ std::string PageFileBytes(std::string_view page) {
     return EndLinesWithCrLf(page);
 }
 
-PageOutputResult ProducePage(const fs::path& appDir, const TPageSettings& settings, bool save) {
+PageOutputResult ProducePage(const fs::path& appDir, const TPageSettings& settings, bool save,
+                             TextConversion conversion) {
     const fs::path folder = OutputFolderPath(appDir);
     // Whether creating reports success does not matter: the folder test below decides.
     std::error_code ignored;
@@ -63,7 +64,9 @@ PageOutputResult ProducePage(const fs::path& appDir, const TPageSettings& settin
     }
 
     PageOutputResult result;
-    result.page = GeneratePageFromFolder(appDir, settings);
+    TemplatePage page = GenerateTemplatePage(appDir, settings, conversion);
+    result.page = std::move(page.text);
+    result.pageEncoding = page.encoding;
     if (!save) {
         result.outcome = OutputOutcome::Produced;
         result.message = std::string(kMsgClipboardDone);
@@ -79,14 +82,14 @@ PageOutputResult ProducePage(const fs::path& appDir, const TPageSettings& settin
     return result;
 }
 
-PageOutputResult FinishPage(const fs::path& appDir, const TPageSettings& settings) {
+PageOutputResult FinishPage(const fs::path& appDir, const TPageSettings& settings, TextConversion conversion) {
     if (settings.rbtSaveWeb) {
         if (IsBlankFileName(settings.edtFilename)) {
             return stop(OutputOutcome::BlankFileName, std::string(kMsgBlankFileName), MessageKind::Information);
         }
-        return ProducePage(appDir, settings, true);
+        return ProducePage(appDir, settings, true, conversion);
     }
-    return ProducePage(appDir, settings, false);
+    return ProducePage(appDir, settings, false, conversion);
 }
 
 } // namespace optiloom

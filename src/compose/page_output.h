@@ -2,7 +2,9 @@
 // the user sees, shared by the window and the command-line tool.
 #pragma once
 
+#include "page_texts.h"
 #include "settings/page_settings.h"
+#include "utils/text_encoding.h"
 
 #include <filesystem>
 #include <string>
@@ -48,19 +50,23 @@ enum class MessageKind { Information, Error };
 struct PageOutputResult {
     OutputOutcome outcome = OutputOutcome::Produced;
     std::string page;
+    // The template's encoding: the clipboard gets the page read in it.
+    TextEncoding pageEncoding = TextEncoding::Utf8;
     std::filesystem::path savedPath;
     // What to tell the user; for Produced, the confirmation to show once the page is on the clipboard.
     std::string message;
     MessageKind kind = MessageKind::Information;
 };
 
-// Makes sure of the Output folder (with missing parents), generates the page, and in save mode writes
-// it to OutputFilePath(settings.edtFilename). Throws FileError when the template cannot be read or the
-// page file cannot be written; an existing page file is then left as it was.
-PageOutputResult ProducePage(const std::filesystem::path& appDir, const TPageSettings& settings, bool save);
+// Makes sure of the Output folder (with missing parents), generates the page (GenerateTemplatePage with
+// conversion), and in save mode writes it to OutputFilePath(settings.edtFilename). Throws FileError when the
+// template cannot be read or the page file cannot be written; an existing page file is then left as it was.
+PageOutputResult ProducePage(const std::filesystem::path& appDir, const TPageSettings& settings, bool save,
+                             TextConversion conversion = TextConversion::IntoTemplateEncoding);
 
 // What Finish does: in save mode (rbtSaveWeb) the blank-name check, then ProducePage with save;
 // otherwise ProducePage for the clipboard.
-PageOutputResult FinishPage(const std::filesystem::path& appDir, const TPageSettings& settings);
+PageOutputResult FinishPage(const std::filesystem::path& appDir, const TPageSettings& settings,
+                            TextConversion conversion = TextConversion::IntoTemplateEncoding);
 
 } // namespace optiloom

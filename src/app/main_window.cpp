@@ -3,6 +3,7 @@
 
 #include "banner_picture.h"
 #include "desktop/launcher.h"
+#include "desktop/local_page_server.h"
 #include "link_label.h"
 #include "utils/file_io.h"
 

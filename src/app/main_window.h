@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 
 class QCheckBox;
@@ -28,6 +29,7 @@ class ColorBox;
 class FontBox;
 class Launcher;
 class LinkLabel;
+class LocalPageServer;
 class Memo;
 class MessageBox;
 class SizeBox;
@@ -116,6 +118,10 @@ private:
     void imgBannerClick();     // main_window_links.cpp
     void gifBannerClick();     // main_window_links.cpp
     void btnFinishClick();     // main_window_output.cpp
+    void btnPreviewClick();    // main_window_preview.cpp
+
+    // The server of the window's local pages (preview, manual), made on first use and stopped with the window.
+    LocalPageServer& pageServer();
 
     // The template list's shown text, and the change event it raises when that text changes
     // (main_window_templates.cpp).
@@ -137,6 +143,9 @@ private:
     std::filesystem::path m_appDirOverride;
     Launcher* m_launcher;
     LinkOpener m_linkOpener;
+    std::unique_ptr<LocalPageServer> m_pageServer;
+    // The address of the last preview, which the next one replaces.
+    std::string m_previewAddress;
     // The text the template list showed when its change event last ran: at first its design text.
     std::string m_templateShown = TPageSettings{}.cbxTemplates;
 
@@ -205,6 +214,7 @@ private:
     QLineEdit* edtFilename = nullptr;
     QRadioButton* rbtClipboard = nullptr;
     QPushButton* btnFinish = nullptr;
+    QPushButton* btnPreview = nullptr;
 };
 
 template <class F> void TfrmMain::guarded(const char* action, F&& handler) {

@@ -23,6 +23,7 @@ void TfrmMain::connectHandlers() {
     onClick(btnBack, "btnBackClick", &TfrmMain::btnBackClick);
     onClick(btnNext, "btnNextClick", &TfrmMain::btnNextClick);
     onClick(btnFinish, "btnFinishClick", &TfrmMain::btnFinishClick);
+    onClick(btnPreview, "btnPreviewClick", &TfrmMain::btnPreviewClick);
 
     connect(imgBanner, &BannerPicture::clicked, this,
             [this] { guarded("imgBannerClick", [this] { imgBannerClick(); }); });

@@ -342,8 +342,9 @@ void TfrmMain::buildPage6(QWidget* page) {
                "rbtClipboard", 36, 86, 393, 25);
     rbtSaveWeb->setChecked(true);
     btnFinish = button(page, "btnFinish", QStringLiteral("Finish"), 39, 127, 97, 25);
+    btnPreview = button(page, "btnPreview", QStringLiteral("Preview"), 144, 127, 97, 25);
 
-    tabOrder({rbtSaveWeb, edtFilename, rbtClipboard, btnFinish});
+    tabOrder({rbtSaveWeb, edtFilename, rbtClipboard, btnFinish, btnPreview});
 }
 
 } // namespace optiloom

@@ -6,10 +6,13 @@
 #include "compose/page_output.h"
 #include "compose/template_catalogue.h"
 #include "config/settings_file.h"
+#include "desktop/launcher.h"
+#include "desktop/local_page_server.h"
 #include "settings/settings_fields.h"
 #include "utils/errors.h"
 #include "utils/file_io.h"
 
+#include <chrono>
 #include <memory>
 
 namespace optiloom::cli {
@@ -42,6 +45,7 @@ struct GenerateOptions {
     std::optional<std::string> saveSettingsFile;
     bool toStdout = false;
     std::optional<std::string> outputFile;
+    bool preview = false;
     bool help = false;
 };
 
@@ -68,6 +72,9 @@ GenerateOptions parse(const std::vector<std::string>& args) {
             if (options.outputFile->empty()) {
                 throw UsageError("generate: --output needs a file name");
             }
+        } else if (reader.isOption("--preview")) {
+            reader.noValue();
+            options.preview = true;
         } else if (reader.isOption("--help") || reader.isOption("-h")) {
             options.help = true;
         } else {
@@ -76,6 +83,9 @@ GenerateOptions parse(const std::vector<std::string>& args) {
     }
     if (options.toStdout && options.outputFile) {
         throw UsageError("generate: --stdout and --output exclude each other");
+    }
+    if (options.preview && (options.toStdout || options.outputFile)) {
+        throw UsageError("generate: --preview excludes --stdout and --output");
     }
     return options;
 }
@@ -148,12 +158,11 @@ TPageSettings buildSettings(const GenerateOptions& options, const std::filesyste
 // --stdout and --output: the bytes the page file would hold, without the Output folder.
 int writePageBytes(const GenerateOptions& options, const std::filesystem::path& appDir, const TPageSettings& settings,
                    std::ostream& out, std::ostream& err) {
-    const std::string page = GeneratePageFromFolder(appDir, settings);
-    if (page.empty()) {
+    const std::string bytes = PageFileFromFolder(appDir, settings);
+    if (bytes.empty()) {
         err << kProgramName << ": " << EmptyPageMessage(settings.cbxTemplates) << '\n';
         return kExitFailed;
     }
-    const std::string bytes = PageFileBytes(page);
     if (options.toStdout) {
         out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
         out.flush();
@@ -163,6 +172,33 @@ int writePageBytes(const GenerateOptions& options, const std::filesystem::path& 
         }
     } else {
         WriteFileAtomic(*options.outputFile, bytes);
+    }
+    return kExitOk;
+}
+
+// How long --preview serves the page for the browser to fetch it.
+constexpr std::chrono::seconds kPreviewWait{60};
+
+// --preview: the page file's bytes served from 127.0.0.1 to the desktop's browser until it has fetched them.
+int previewPage(const std::filesystem::path& appDir, const TPageSettings& settings, std::ostream& out,
+                std::ostream& err) {
+    std::string bytes = PageFileFromFolder(appDir, settings);
+    if (bytes.empty()) {
+        err << kProgramName << ": " << EmptyPreviewMessage(settings.cbxTemplates) << '\n';
+        return kExitFailed;
+    }
+    LocalPageServer server;
+    const std::string address = server.addPage("preview.html", std::move(bytes));
+    if (!SystemLauncher().openInBrowser(address)) {
+        err << kProgramName << ": no web browser could be started to show the preview\n";
+        return kExitFailed;
+    }
+    out << address << '\n';
+    out.flush();
+    if (!server.waitForFetch(address, kPreviewWait)) {
+        err << kProgramName << ": the browser did not fetch the preview within " << kPreviewWait.count()
+            << " seconds\n";
+        return kExitFailed;
     }
     return kExitOk;
 }
@@ -178,7 +214,7 @@ std::string GenerateHelp() {
                                         : std::string(kindName(field.kind)) + "\n";
     }
     return R"(optiloom-cli generate [--app-dir DIR] [--template NAME] [--settings FILE] [--set KEY=VALUE]...
-                      [--save-settings FILE] [--stdout | --output FILE]
+                      [--save-settings FILE] [--stdout | --output FILE | --preview]
     Builds one page from a template, starting from the wizard's defaults. Without --stdout or
     --output the page is saved like the wizard's Finish in save mode: to DIR/Output/<Filename>,
     the Output folder created when missing, and the confirmation printed on standard output.
@@ -191,11 +227,15 @@ std::string GenerateHelp() {
     --save-settings FILE  write the settings (after every --set) to FILE in settings.dat format
     --stdout              write the page file's bytes to standard output instead
     --output FILE         write the page file's bytes to FILE instead (replaced if it exists)
+    --preview             show the page in the default web browser instead, served from 127.0.0.1;
+                          prints the address and exits once the browser has fetched the page
+                          (at most 60 seconds). Nothing is written.
     Keys:
 )" + keys +
            R"(    The page file ends every line with CR LF. A missing or empty template produces no page.
-    Exit status: 0 page written; 1 the page could not be produced (blank file name, output
-    folder, missing or empty template, file error; the reason on standard error); 2 bad usage
+    Exit status: 0 page written (or previewed); 1 the page could not be produced (blank file name,
+    output folder, missing or empty template, file error, no browser or no fetch for --preview;
+    the reason on standard error); 2 bad usage
     or a value that does not convert.
     Example:
         optiloom-cli generate --template Offer --set Title="Free report" --set HColor=#FF0000 \
@@ -214,6 +254,9 @@ int RunGenerateCommand(const std::vector<std::string>& args, std::ostream& out, 
         const TPageSettings settings = buildSettings(options, appDir);
         if (options.saveSettingsFile) {
             SaveSettingsFile(*options.saveSettingsFile, settings);
+        }
+        if (options.preview) {
+            return previewPage(appDir, settings, out, err);
         }
         if (options.toStdout || options.outputFile) {
             return writePageBytes(options, appDir, settings, out, err);

@@ -30,6 +30,10 @@ std::string EmptyPageMessage(std::string_view templateName) {
     return "Nothing was saved: the template \"" + std::string(templateName) + "\" was not found or is empty.";
 }
 
+std::string EmptyPreviewMessage(std::string_view templateName) {
+    return "Nothing to preview: the template \"" + std::string(templateName) + "\" was not found or is empty.";
+}
+
 bool IsBlankFileName(std::string_view fileName) {
     for (char c : fileName) {
         if (static_cast<unsigned char>(c) > 32) {
@@ -51,6 +55,10 @@ fs::path OutputFilePath(const fs::path& appDir, std::string_view fileName) {
 std::string PageFileBytes(std::string_view page) {
     // Written, not read: a NUL inside an inserted text must not cut the rest of the page off.
     return EndLinesWithCrLf(page);
+}
+
+std::string PageFileFromFolder(const fs::path& appDir, const TPageSettings& settings, TextConversion conversion) {
+    return PageFileBytes(GeneratePageFromFolder(appDir, settings, conversion));
 }
 
 PageOutputResult ProducePage(const fs::path& appDir, const TPageSettings& settings, bool save,

@@ -23,6 +23,9 @@ std::string SaveConfirmation(const std::filesystem::path& savedPath);
 // Why nothing was saved when the page came out empty.
 std::string EmptyPageMessage(std::string_view templateName);
 
+// Why there is nothing to preview when the page comes out empty.
+std::string EmptyPreviewMessage(std::string_view templateName);
+
 // True when the name holds nothing once characters of code 32 or less are trimmed from both ends.
 bool IsBlankFileName(std::string_view fileName);
 
@@ -36,6 +39,11 @@ std::filesystem::path OutputFilePath(const std::filesystem::path& appDir, std::s
 // The bytes of a page file: the page's lines each ended with CR LF, no byte order mark; every other byte of
 // the page stays, a NUL in an inserted text too.
 std::string PageFileBytes(std::string_view page);
+
+// The bytes Finish writes in save mode: the page generated from the template's file, as a page file. Touches
+// no Output folder; empty when the template is missing or empty. Throws FileError as GeneratePageFromFolder.
+std::string PageFileFromFolder(const std::filesystem::path& appDir, const TPageSettings& settings,
+                               TextConversion conversion = TextConversion::IntoTemplateEncoding);
 
 enum class OutputOutcome {
     BlankFileName, // save mode, nothing to name the file by: nothing done

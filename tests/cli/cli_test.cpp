@@ -1,13 +1,18 @@
 // optiloom-cli end to end: the built program run on a temporary application folder.
 #include "compose/page_output.h"
 #include "settings/font_list.h"
+#include "support/fake_desktop.h"
 #include "support/temp_dir.h"
+#include "utils/file_io.h"
 
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <chrono>
+#include <thread>
 
 namespace optiloom {
 namespace {
@@ -239,6 +244,55 @@ TEST_F(CliTest, generate_badSettingsFile_exitsWithTwoAndWritesNothing) {
     EXPECT_TRUE(contains(result.err, "big")) << result.err;
     EXPECT_FALSE(fs::exists(out));
     EXPECT_FALSE(fs::exists(dir.path() / "new.dat"));
+}
+
+// A desktop whose default browser fetches the address it is given into "fetched" beside it, as a browser would.
+class CliPreviewTest : public CliTest {
+protected:
+    CliPreviewTest() {
+        const fs::path browser = desktop.root() / "bin" / "fetching-browser";
+        desktop.write(browser,
+                      "#!/bin/sh\npython3 -c 'import sys, urllib.request; "
+                      "open(sys.argv[2], \"wb\").write(urllib.request.urlopen(sys.argv[1], timeout=30).read())' "
+                      "\"$1\" \"" +
+                          fetched.string() + ".tmp\" </dev/null >/dev/null 2>&1 && mv \"" + fetched.string() +
+                          ".tmp\" \"" + fetched.string() + "\"\n");
+        fs::permissions(browser, fs::perms::owner_all);
+        desktop.write(desktop.configHome() / "mimeapps.list",
+                      "[Default Applications]\ntext/html=fetching-browser.desktop\n"
+                      "x-scheme-handler/http=fetching-browser.desktop\n");
+        desktop.write(desktop.dataHome() / "applications" / "fetching-browser.desktop",
+                      "[Desktop Entry]\nType=Application\nName=Fetching browser\nMimeType=text/html;"
+                      "x-scheme-handler/http;\nExec=" +
+                          browser.string() + " %u\n");
+    }
+
+    test::FakeDesktop desktop;
+    const fs::path fetched = desktop.root() / "fetched";
+};
+
+TEST_F(CliPreviewTest, generatePreview_servesThePageFileToTheBrowserAndExitsOnceFetched) {
+    const RunResult result = generate({"--template", "Offer", "--set", "Title=Free report", "--preview"});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_TRUE(result.out.starts_with("http://127.0.0.1:")) << result.out;
+    EXPECT_TRUE(result.out.ends_with("/preview.html\n")) << result.out;
+    const RunResult page = generate({"--template", "Offer", "--set", "Title=Free report", "--stdout"});
+    // The browser may still be writing what it fetched when the program has exited.
+    for (int i = 0; i < 2000 && !fs::exists(fetched); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_TRUE(fs::exists(fetched));
+    EXPECT_EQ(ReadFileBytes(fetched), page.out);
+    EXPECT_FALSE(fs::exists(dir.path() / "Output")) << "a preview writes nothing";
+}
+
+TEST_F(CliTest, generatePreview_withoutABrowser_failsAtOnce) {
+    const test::FakeDesktop emptyDesktop;
+    const RunResult result = generate({"--template", "Offer", "--preview"});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_TRUE(contains(result.err, "no web browser")) << result.err;
+    EXPECT_EQ(generate({"--preview", "--stdout"}).status, 2);
+    EXPECT_EQ(generate({"--template", "Missing", "--preview"}).status, 1);
 }
 
 TEST(Cli, helpVersionAndUnknownCommands) {

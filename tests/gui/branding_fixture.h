@@ -1,8 +1,6 @@
-// A window test whose application folder carries a distributor's branding, on a fake desktop so that no test
-// ever starts a real browser.
+// A window test whose application folder carries a distributor's branding.
 #pragma once
 
-#include "support/fake_desktop.h"
 #include "window_fixture.h"
 
 #include <QApplication>
@@ -48,8 +46,6 @@ protected:
         messages.clear();
         openWindow();
     }
-
-    FakeDesktop desktop;
 };
 
 } // namespace optiloom::test

@@ -25,11 +25,9 @@ int main(int argc, char* argv[]) {
     }
     int result = 0;
     {
-        // No test may start a real browser or desktop opener: the whole run sees an empty desktop whose
-        // xdg-open does nothing. Tests that check launches put their own fake desktop on top.
+        // Every window gets a recording launcher; should one ever reach the system's, it finds an empty
+        // desktop with no application to start.
         optiloom::test::FakeDesktop desktop;
-        const auto opener = desktop.write(desktop.root() / "bin" / "xdg-open", "#!/bin/sh\nexit 0\n");
-        std::filesystem::permissions(opener, std::filesystem::perms::owner_all);
         QApplication application(argc, argv);
         ::testing::InitGoogleTest(&argc, argv);
         result = RUN_ALL_TESTS();

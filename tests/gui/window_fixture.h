@@ -1,8 +1,9 @@
 // A fresh main window per test, shown offscreen with a temporary application folder, with the message box and
-// the error reporter recording what they would show.
+// the error reporter recording what they would show, and a launcher recording what the window opens.
 #pragma once
 
 #include "error_reporter.h"
+#include "fake_launcher.h"
 #include "main_window.h"
 #include "message_box.h"
 #include "support/temp_dir.h"
@@ -47,6 +48,7 @@ protected:
     void openWindow() {
         window.reset();
         window = std::make_unique<TfrmMain>(dir.appDir());
+        window->setLauncher(launcher);
         window->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
     }
@@ -103,6 +105,7 @@ protected:
     }
 
     TempDir dir;
+    FakeLauncher launcher;
     std::unique_ptr<TfrmMain> window;
     std::vector<ErrorReport> errors;
     std::vector<ShownMessage> messages;

@@ -1,5 +1,5 @@
-// A desktop of temporary folders for launcher tests: XDG folders, a fake browser that records its arguments,
-// and a fake xdg-open on PATH. The environment is restored when the object goes.
+// A desktop of temporary folders for launcher tests: XDG folders, programs that record their arguments, no
+// current desktop name and no session bus. The environment is restored when the object goes.
 #pragma once
 
 #include "support/temp_dir.h"
@@ -18,8 +18,8 @@ namespace optiloom::test {
 class FakeDesktop {
 public:
     FakeDesktop() {
-        for (const char* name :
-             {"HOME", "XDG_CONFIG_HOME", "XDG_CONFIG_DIRS", "XDG_DATA_HOME", "XDG_DATA_DIRS", "PATH"}) {
+        for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_CONFIG_DIRS", "XDG_DATA_HOME", "XDG_DATA_DIRS", "PATH",
+                                 "XDG_CURRENT_DESKTOP", "DBUS_SESSION_BUS_ADDRESS"}) {
             const char* value = std::getenv(name);
             m_saved[name] = value != nullptr ? std::optional<std::string>(value) : std::nullopt;
         }
@@ -31,6 +31,10 @@ public:
         const std::string path = m_saved["PATH"].value_or("/usr/bin:/bin");
         setenv("PATH", ((root() / "bin").string() + ":" + path).c_str(), 1);
         std::filesystem::create_directories(root() / "bin");
+        unsetenv("XDG_CURRENT_DESKTOP");
+        // A bus address nobody listens on: the launch's bus messages fail at once instead of reaching the
+        // user's session or starting a bus.
+        setenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + (root() / "no-bus").string()).c_str(), 1);
     }
     FakeDesktop(const FakeDesktop&) = delete;
     FakeDesktop& operator=(const FakeDesktop&) = delete;
@@ -43,6 +47,9 @@ public:
             }
         }
     }
+
+    // The desktop names, as a session sets them ("ubuntu:GNOME").
+    void setCurrentDesktop(const std::string& names) const { setenv("XDG_CURRENT_DESKTOP", names.c_str(), 1); }
 
     const std::filesystem::path& root() const { return m_dir.path(); }
     std::filesystem::path configHome() const { return root() / "config-home"; }

@@ -79,6 +79,44 @@ void removeStaleTemporaries(const fs::path& folder, const std::string& prefix) {
     }
 }
 
+// The file a write of target replaces: target itself, or for a symbolic link the file at the end of its chain,
+// so the link stays a link. A link to nowhere names the file to create. A chain too long or looping ends where
+// it stands; the rename then fails or replaces that link.
+fs::path finalTarget(const fs::path& target) {
+    // The limit the system itself puts on links followed in one path (Linux's MAXSYMLINKS).
+    constexpr int kMaxLinks = 40;
+    fs::path file = target;
+    for (int hop = 0; hop < kMaxLinks; ++hop) {
+        std::error_code ec;
+        if (!fs::is_symlink(fs::symlink_status(file, ec))) {
+            break;
+        }
+        const fs::path next = fs::read_symlink(file, ec);
+        if (ec) {
+            break;
+        }
+        file = next.is_absolute() ? next : file.parent_path() / next;
+    }
+    return file;
+}
+
+// Gives the new file the permission bits of the file it replaces, and its owner and group where the system
+// allows (a user may hand a file only to a group of theirs); a new file gets what the umask leaves of 0666.
+// Returns 0, or the errno of a failed change of the permission bits.
+int takeOverAttributes(int fd, const fs::path& file) {
+    struct stat replaced {};
+    if (::stat(file.c_str(), &replaced) != 0 || !S_ISREG(replaced.st_mode)) {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        return ::fchmod(fd, 0666 & ~mask) == 0 ? 0 : errno;
+    }
+    // The owner first: changing it clears set-id bits, which the mode then restores.
+    if (::fchown(fd, replaced.st_uid, replaced.st_gid) != 0) {
+        [[maybe_unused]] const int ignored = ::fchown(fd, static_cast<uid_t>(-1), replaced.st_gid);
+    }
+    return ::fchmod(fd, replaced.st_mode & 07777) == 0 ? 0 : errno;
+}
+
 } // namespace
 
 std::string SizeLimitText(std::uintmax_t bytes) {
@@ -132,8 +170,9 @@ std::string ReadFileBytes(const fs::path& path, std::uintmax_t maxBytes) {
 }
 
 void WriteFileAtomic(const fs::path& target, std::string_view bytes) {
-    const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
-    const std::string prefix = temporaryPrefix(target);
+    const fs::path file = finalTarget(target);
+    const fs::path folder = file.has_parent_path() ? file.parent_path() : fs::path(".");
+    const std::string prefix = temporaryPrefix(file);
     removeStaleTemporaries(folder, prefix);
     const std::string pattern = (folder / (prefix + std::string(kUniqueSuffixLength, 'X'))).string();
     std::vector<char> name;
@@ -163,10 +202,8 @@ void WriteFileAtomic(const fs::path& target, std::string_view bytes) {
         ::unlink(temporary.c_str());
         throw FileError(action, target, SystemReason(error));
     };
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    if (::fchmod(fd.get(), 0666 & ~mask) != 0) {
-        fail("Cannot create file", errno);
+    if (const int error = takeOverAttributes(fd.get(), file); error != 0) {
+        fail("Cannot create file", error);
     }
     size_t written = 0;
     while (written < bytes.size()) {
@@ -187,7 +224,7 @@ void WriteFileAtomic(const fs::path& target, std::string_view bytes) {
     if (fd.close() != 0) {
         fail("Cannot write file", errno);
     }
-    if (::rename(temporary.c_str(), target.c_str()) != 0) {
+    if (::rename(temporary.c_str(), file.c_str()) != 0) {
         fail("Cannot replace file", errno);
     }
 }

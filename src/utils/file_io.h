@@ -19,6 +19,8 @@ std::string SizeLimitText(std::uintmax_t bytes);
 std::string ReadFileBytes(const std::filesystem::path& path, std::uintmax_t maxBytes = kMaxTextFileBytes);
 
 // Writes bytes to a temporary file beside the target, flushes it to disk and renames it over the target.
+// The new file keeps the replaced file's permission bits, and its owner and group where allowed. A target that
+// is a symbolic link stays one: the file at the end of its chain is replaced, with the temporary file beside it.
 // On failure the previous file stays as it was, no temporary file is left, and FileError names the target.
 // The temporary file is hidden ("." + name + ".tmp-" + six characters); one left by a writer that was
 // killed mid-write is removed by the next write of the same target.

@@ -5,6 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <set>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace optiloom {
 namespace {
 
@@ -76,6 +82,148 @@ TEST(WriteFileAtomic, failureKeepsTheOldFileAndNamesPathAndReason) {
     }
     EXPECT_EQ(ReadFileBytes(target), "old page");
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 2);
+}
+
+struct Attributes {
+    mode_t mode;
+    uid_t owner;
+    gid_t group;
+    bool operator==(const Attributes&) const = default;
+};
+
+Attributes attributesOf(const fs::path& file) {
+    struct stat info {};
+    EXPECT_EQ(::stat(file.c_str(), &info), 0) << file;
+    return {static_cast<mode_t>(info.st_mode & 07777), info.st_uid, info.st_gid};
+}
+
+std::set<std::string> namesIn(const fs::path& folder) {
+    std::set<std::string> names;
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
+        names.insert(entry.path().filename().string());
+    }
+    return names;
+}
+
+// Lowers the limit on the size of the files this process writes for the life of the object, so that a write
+// fails part-way with "File too large" as on a full disk (the signal the limit raises is ignored meanwhile).
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        ::getrlimit(RLIMIT_FSIZE, &m_saved);
+        m_handler = std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit lowered{bytes, m_saved.rlim_max};
+        ::setrlimit(RLIMIT_FSIZE, &lowered);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+    ~FileSizeLimit() {
+        ::setrlimit(RLIMIT_FSIZE, &m_saved);
+        std::signal(SIGXFSZ, m_handler);
+    }
+
+private:
+    rlimit m_saved{};
+    void (*m_handler)(int) = SIG_DFL;
+};
+
+TEST(WriteFileAtomic, keepsThePermissionBitsOwnerAndGroupOfTheReplacedFile) {
+    TempDir dir;
+    // Only the superuser may give a file away; others keep their own owner and group.
+    const bool superuser = ::geteuid() == 0;
+    const uid_t owner = superuser ? 4321 : ::geteuid();
+    const gid_t group = superuser ? 8765 : ::getegid();
+    for (const mode_t mode : {0600, 0640, 0755, 0444, 02750}) {
+        SCOPED_TRACE(mode);
+        const fs::path target = dir.write("settings.dat", "old");
+        ASSERT_EQ(::chown(target.c_str(), owner, group), 0);
+        ASSERT_EQ(::chmod(target.c_str(), mode), 0);
+        WriteFileAtomic(target, "new");
+        EXPECT_EQ(ReadFileBytes(target), "new");
+        EXPECT_EQ(attributesOf(target), (Attributes{mode, owner, group}));
+        fs::remove(target);
+    }
+    const mode_t mask = ::umask(027);
+    WriteFileAtomic(dir.path() / "new.htm", "page");
+    ::umask(mask);
+    EXPECT_EQ(attributesOf(dir.path() / "new.htm").mode, 0640u) << "a new file: 0666 less the umask";
+}
+
+TEST(WriteFileAtomic, writesThroughASymbolicLinkToItsTargetAndKeepsTheLink) {
+    TempDir dir;
+    const fs::path pages = dir.path() / "pages";
+    const fs::path real = dir.path() / "real";
+    const struct {
+        const char* name;
+        std::vector<std::pair<fs::path, fs::path>> links; // link, what it points to, first link first
+        fs::path target;
+        bool targetExists;
+    } rows[] = {
+        {"a relative link", {{pages / "page.htm", "../real/page.htm"}}, real / "page.htm", true},
+        {"an absolute link", {{pages / "page.htm", real / "page.htm"}}, real / "page.htm", true},
+        {"a chain of links",
+         {{pages / "page.htm", "chain.htm"}, {pages / "chain.htm", real / "page.htm"}},
+         real / "page.htm",
+         true},
+        {"a link to nowhere yet", {{pages / "page.htm", "../real/made.htm"}}, real / "made.htm", false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        fs::remove_all(pages);
+        fs::remove_all(real);
+        fs::create_directories(pages);
+        fs::create_directories(real);
+        if (row.targetExists) {
+            dir.write(fs::relative(row.target, dir.path()), "old");
+            fs::permissions(row.target, fs::perms::owner_read | fs::perms::owner_write);
+        }
+        for (const auto& [link, to] : row.links) {
+            fs::create_symlink(to, link);
+        }
+        const std::set<std::string> pagesBefore = namesIn(pages);
+
+        WriteFileAtomic(pages / "page.htm", "new");
+        for (const auto& [link, to] : row.links) {
+            EXPECT_TRUE(fs::is_symlink(link)) << link;
+            EXPECT_EQ(fs::read_symlink(link), to) << link;
+        }
+        EXPECT_EQ(ReadFileBytes(row.target), "new");
+        if (row.targetExists) {
+            EXPECT_EQ(attributesOf(row.target).mode, 0600u);
+        }
+        EXPECT_EQ(namesIn(pages), pagesBefore);
+        EXPECT_EQ(namesIn(real), std::set<std::string>{row.target.filename().string()});
+    }
+}
+
+TEST(WriteFileAtomic, aWriteFailingPartWayKeepsTheFileItsModeAndTheLink) {
+    TempDir dir;
+    const fs::path file = dir.write("settings.dat", "old settings");
+    fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write);
+    const fs::path target = dir.write("real/page.htm", "old page");
+    fs::permissions(target, fs::perms::owner_read | fs::perms::owner_write);
+    const fs::path link = dir.path() / "page.htm";
+    fs::create_symlink("real/page.htm", link);
+    const std::set<std::string> before = namesIn(dir.path());
+
+    for (const fs::path& path : {file, link}) {
+        SCOPED_TRACE(path);
+        try {
+            const FileSizeLimit limit(4096);
+            WriteFileAtomic(path, std::string(100000, 'x'));
+            ADD_FAILURE() << "no error for a write beyond the file size limit";
+        } catch (const FileError& error) {
+            EXPECT_EQ(error.path(), path);
+            EXPECT_EQ(error.reason(), "File too large");
+        }
+    }
+    EXPECT_EQ(ReadFileBytes(file), "old settings");
+    EXPECT_EQ(ReadFileBytes(target), "old page");
+    EXPECT_EQ(attributesOf(file).mode, 0600u);
+    EXPECT_EQ(attributesOf(target).mode, 0600u);
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(namesIn(dir.path()), before);
+    EXPECT_EQ(namesIn(dir.path() / "real"), std::set<std::string>{"page.htm"});
 }
 
 TEST(ReadFileBytes, missingFileNamesPathAndReason) {

@@ -118,20 +118,28 @@ Step readPixels(DecodeJob* job, std::uint32_t* pixels, unsigned char* row, JDIME
     return Step::Ok;
 }
 
-// Releases the decompressor; jpeg_destroy never reports an error.
-void destroy(DecodeJob* job) {
-    if (job->created) {
-        jpeg_destroy_decompress(&job->info);
-        job->created = false;
+// Releases the decompressor on every way out of the frame that made it: a decode error, a refused size, a
+// failed allocation. jpeg_destroy never reports an error. The jumps never leave that frame, so it may hold this.
+class DecompressorRelease {
+public:
+    explicit DecompressorRelease(DecodeJob* job) : m_job(job) {}
+    DecompressorRelease(const DecompressorRelease&) = delete;
+    DecompressorRelease& operator=(const DecompressorRelease&) = delete;
+    ~DecompressorRelease() {
+        if (m_job->created) {
+            jpeg_destroy_decompress(&m_job->info);
+        }
     }
-}
+
+private:
+    DecodeJob* m_job;
+};
 
 Bitmap decode(std::string_view bytes, const std::string& what) {
     DecodeJob job{};
+    const DecompressorRelease release(&job);
     const auto fail = [&]() {
-        const std::string message = job.error.message;
-        destroy(&job);
-        return DecodeError("Cannot decode the JPEG picture" + what + ": " + message);
+        return DecodeError("Cannot decode the JPEG picture" + what + ": " + std::string(job.error.message));
     };
     if (readHeader(&job, reinterpret_cast<const unsigned char*>(bytes.data()),
                    static_cast<unsigned long>(bytes.size())) != Step::Ok) {
@@ -141,7 +149,6 @@ Bitmap decode(std::string_view bytes, const std::string& what) {
     const JDIMENSION height = job.info.image_height;
     const std::uint64_t pixelCount = std::uint64_t{width} * std::uint64_t{height};
     if (pixelCount > kMaxPicturePixels) {
-        destroy(&job);
         CheckPicturePixels("JPEG", what, width, height);
     }
     Bitmap bitmap;
@@ -152,7 +159,6 @@ Bitmap decode(std::string_view bytes, const std::string& what) {
     if (readPixels(&job, bitmap.pixels.data(), row.data(), width, height) != Step::Ok) {
         throw fail();
     }
-    destroy(&job);
     return bitmap;
 }
 

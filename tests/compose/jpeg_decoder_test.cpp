@@ -4,7 +4,35 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
+#include <malloc.h>
+#include <new>
+
+namespace {
+
+// Allocations through new of this many bytes or more fail while it is not zero.
+std::atomic<std::size_t> g_failAllocationsFrom{0};
+
+} // namespace
+
+// This test program's allocator: the usual one, but able to fail on demand like a system out of memory.
+void* operator new(std::size_t size) {
+    const std::size_t limit = g_failAllocationsFrom.load();
+    if (limit != 0 && size >= limit) {
+        throw std::bad_alloc();
+    }
+    if (void* memory = std::malloc(size == 0 ? 1 : size)) {
+        return memory;
+    }
+    throw std::bad_alloc();
+}
+void operator delete(void* memory) noexcept {
+    std::free(memory);
+}
+void operator delete(void* memory, std::size_t) noexcept {
+    std::free(memory);
+}
 
 namespace optiloom {
 namespace {
@@ -94,6 +122,34 @@ TEST(DecodeJpegFile, namesTheFileInItsErrors) {
     }
     EXPECT_THROW(DecodeJpegFile(kData / "no such picture.jpg"), FileError);
     EXPECT_EQ(DecodeJpegFile(kData / "jpeg_valid_red_8x8.jpg").width, 8);
+}
+
+// Bytes the C allocator holds for the program, libjpeg's memory included.
+std::size_t bytesInUse() {
+    return mallinfo2().uordblks;
+}
+
+TEST(DecodeJpeg, anAllocationFailingMidDecodeReleasesTheDecompressor) {
+    const std::string bytes = ReadFileBytes(kData / "jpeg_valid_red_8x8.jpg");
+    // After the header the decoder allocates the 8 x 8 pixels (256 bytes): that allocation fails.
+    const auto failingDecode = [&] {
+        g_failAllocationsFrom = 8 * 8 * 4;
+        try {
+            DecodeJpeg(bytes);
+            ADD_FAILURE() << "the decode did not fail";
+        } catch (const std::bad_alloc&) {
+        }
+        g_failAllocationsFrom = 0;
+    };
+    failingDecode();
+    const std::size_t before = bytesInUse();
+    for (int i = 0; i < 50; ++i) {
+        failingDecode();
+    }
+    // A decompressor left behind holds some kilobytes each time; freed memory the allocator keeps for reuse
+    // stays below one. (The address sanitizer's build reports no figures here; its leak check covers it.)
+    EXPECT_LT(bytesInUse(), before + 1024) << "in use before: " << before;
+    EXPECT_EQ(DecodeJpeg(bytes).width, 8);
 }
 
 } // namespace

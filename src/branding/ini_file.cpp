@@ -40,6 +40,11 @@ std::string_view nextLine(std::string_view bytes, std::size_t& position) {
 } // namespace
 
 IniFile IniFile::Parse(std::string_view bytes) {
+    // Editors on Windows start UTF-8 files with a byte order mark; it would otherwise hide the first section.
+    constexpr std::string_view kUtf8ByteOrderMark = "\xEF\xBB\xBF";
+    if (bytes.starts_with(kUtf8ByteOrderMark)) {
+        bytes.remove_prefix(kUtf8ByteOrderMark.size());
+    }
     IniFile file;
     Section* current = nullptr;
     std::size_t position = 0;

@@ -82,6 +82,14 @@ TEST(PlanBranding, captionAndAffiliateIdentifier_longValuesCut) {
     EXPECT_EQ(plan.affiliateId, "?afid=77");
 }
 
+TEST(PlanBranding, aFileStartingWithAByteOrderMark_keepsItsFirstSection) {
+    TempDir dir;
+    dir.write("dbconfig.dat", "\xEF\xBB\xBF" + settings("AppName=Branded\r\n"));
+    const BrandingPlan plan = PlanBranding(dir.appDir());
+    ASSERT_TRUE(plan.caption);
+    EXPECT_EQ(*plan.caption, "Branded");
+}
+
 TEST(PlanBranding, oneLink_fillsOnlyTheFirstLabel) {
     TempDir dir;
     dir.write("dbconfig.dat", settings("Link3URL=http://three.example/\r\nLink3Name=Three\r\n"

@@ -42,6 +42,9 @@ TEST(IniFile, readsValuesByThePrivateProfileRules) {
         {"empty file", "", "S", "A", ""},
         {"value cut", "[S]\nA=" + longValue + "\n", "S", "A", longValue.substr(0, 2047)},
         {"quotes lost before the cut", "[S]\nA=\"" + longValue + "\"\n", "S", "A", longValue.substr(0, 2047)},
+        {"a UTF-8 byte order mark before the first section", "\xEF\xBB\xBF[Settings]\r\nA=1\r\n", "Settings", "A", "1"},
+        {"a byte order mark later is a value's bytes", "[S]\nA=\xEF\xBB\xBFx\n", "S", "A", "\xEF\xBB\xBFx"},
+        {"only one mark skipped", "\xEF\xBB\xBF\xEF\xBB\xBF[S]\nA=1\n", "S", "A", ""},
         {"value of exactly 2047", "[S]\nA=" + longValue.substr(0, 2047), "S", "A", longValue.substr(0, 2047)},
     };
     for (const auto& row : rows) {

@@ -17,9 +17,11 @@ class QFrame;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
+class QListWidget;
 class QPushButton;
 class QRadioButton;
 class QStackedWidget;
+class QTimer;
 
 namespace optiloom {
 
@@ -108,17 +110,18 @@ private:
     void cbxISizeChange(SizeBox* sender);
 
     // Stand-ins that the features of their own files fill.
-    void LoadBranding();       // main_window_branding.cpp
-    void ListTemplates();      // main_window_templates.cpp
-    void cbxTemplatesChange(); // main_window_templates.cpp
-    void btnLoadClick();       // main_window_config.cpp
-    void btnSaveClick();       // main_window_config.cpp
-    void btnHelpClick();       // main_window_links.cpp
-    void btnMakeMoneyClick();  // main_window_links.cpp
-    void imgBannerClick();     // main_window_links.cpp
-    void gifBannerClick();     // main_window_links.cpp
-    void btnFinishClick();     // main_window_output.cpp
-    void btnPreviewClick();    // main_window_preview.cpp
+    void LoadBranding();          // main_window_branding.cpp
+    void ListTemplates();         // main_window_templates.cpp
+    void cbxTemplatesChange();    // main_window_templates.cpp
+    void btnLoadClick();          // main_window_config.cpp
+    void btnSaveClick();          // main_window_config.cpp
+    void btnHelpClick();          // main_window_links.cpp
+    void btnMakeMoneyClick();     // main_window_links.cpp
+    void imgBannerClick();        // main_window_links.cpp
+    void gifBannerClick();        // main_window_links.cpp
+    void btnFinishClick();        // main_window_output.cpp
+    void btnPreviewClick();       // main_window_preview.cpp
+    void memAutoresponderCheck(); // main_window_form_check.cpp
 
     // The server of the window's local pages (preview, manual), made on first use and stopped with the window.
     LocalPageServer& pageServer();
@@ -209,6 +212,9 @@ private:
     SizeBox* cbxBSize = nullptr;
     // Step 4: the autoresponder code.
     Memo* memAutoresponder = nullptr;
+    // Advice on the pasted code, refreshed once typing pauses.
+    QListWidget* lstFormCheck = nullptr;
+    QTimer* tmrFormCheck = nullptr;
     // Final page: what to do with the page.
     QRadioButton* rbtSaveWeb = nullptr;
     QLineEdit* edtFilename = nullptr;

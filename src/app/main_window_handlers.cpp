@@ -3,10 +3,12 @@
 
 #include "banner_picture.h"
 #include "link_label.h"
+#include "memo.h"
 #include "size_box.h"
 
 #include <QComboBox>
 #include <QPushButton>
+#include <QTimer>
 
 namespace optiloom {
 
@@ -37,6 +39,10 @@ void TfrmMain::connectHandlers() {
     // The template list raises its change event when its shown text changes, by the user's choice or by
     // a selection of the program (the template list selecting its first entry at start-up).
     connect(cbxTemplates, &QComboBox::currentIndexChanged, this, [this] { templateSelectionChanged(); });
+
+    connect(memAutoresponder, &QPlainTextEdit::textChanged, tmrFormCheck, qOverload<>(&QTimer::start));
+    connect(tmrFormCheck, &QTimer::timeout, this,
+            [this] { guarded("memAutoresponderCheck", [this] { memAutoresponderCheck(); }); });
 
     connect(cbxHSize, &SizeBox::valueChanged, this,
             [this] { guarded("cbxHSizeChange", [this] { cbxHSizeChange(); }); });

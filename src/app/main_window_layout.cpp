@@ -17,9 +17,11 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <initializer_list>
@@ -33,6 +35,8 @@ constexpr int kToolbarHeight = 33;
 constexpr int kBannerHeight = 65;
 constexpr int kWizardBarHeight = 37;
 constexpr int kLinkBarHeight = 33;
+// How long typing in the autoresponder code must pause before the code is checked.
+constexpr int kFormCheckPauseMs = 400;
 constexpr int kDesignedPage = 4;
 constexpr int kLinkTop = 9;
 constexpr int kLink1Left = 13;
@@ -325,7 +329,15 @@ void TfrmMain::buildPage4(QWidget* page) {
 void TfrmMain::buildPage5(QWidget* page) {
     title(page, QStringLiteral("Step 4: Paste or enter your autoresponder HTML code"));
     label(page, QStringLiteral("HTML Code:"), 17, 44);
-    memAutoresponder = memo(page, "memAutoresponder", 17, 61, 757, 271);
+    memAutoresponder = memo(page, "memAutoresponder", 17, 61, 757, 207);
+    lstFormCheck = placed(new QListWidget(page), "lstFormCheck", 17, 272, 757, 60);
+    lstFormCheck->setSelectionMode(QAbstractItemView::NoSelection);
+    lstFormCheck->setWordWrap(true);
+    // One check after the pause, however long the paste: typing and pasting stay as fast as without it.
+    tmrFormCheck = new QTimer(this);
+    tmrFormCheck->setObjectName(QStringLiteral("tmrFormCheck"));
+    tmrFormCheck->setSingleShot(true);
+    tmrFormCheck->setInterval(kFormCheckPauseMs);
 }
 
 void TfrmMain::buildPage6(QWidget* page) {

@@ -16,4 +16,7 @@ std::string TemplatesHelp();
 int RunGenerateCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 std::string GenerateHelp();
 
+int RunCheckFormCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+std::string CheckFormHelp();
+
 } // namespace optiloom::cli

@@ -24,6 +24,7 @@ struct Command {
 const Command kCommands[] = {
     {"templates", RunTemplatesCommand},
     {"generate", RunGenerateCommand},
+    {"check-form", RunCheckFormCommand},
 #ifdef OPTILOOM_CLI_HAS_SKIN
     {"skin", RunSkinCommand},
 #endif
@@ -41,6 +42,8 @@ Commands:
     text += TemplatesHelp();
     text += "\n";
     text += GenerateHelp();
+    text += "\n";
+    text += CheckFormHelp();
 #ifdef OPTILOOM_CLI_HAS_SKIN
     text +=
         "\noptiloom-cli skin ...\n    Packs and unpacks skin files (dbskin.dat); see \"optiloom-cli skin --help\".\n";

@@ -295,12 +295,33 @@ TEST_F(CliTest, generatePreview_withoutABrowser_failsAtOnce) {
     EXPECT_EQ(generate({"--template", "Missing", "--preview"}).status, 1);
 }
 
+TEST_F(CliTest, checkForm_printsTheFindingsOneALine) {
+    dir.write("form.html", "<form action=\"http://www.aweber.com/scripts/addlead.pl\">\n"
+                           "<input type=email name=email placeholder=Email></form>");
+    const RunResult result = runCli({"check-form", (dir.path() / "form.html").string()});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out, "The form's action is a plain http:// address: browsers warn visitors before sending it. "
+                          "Use https:// if your service offers it.\n"
+                          "The form has no method, so it sends with GET: e-mail services expect method=\"post\".\n"
+                          "The form signs visitors up with AWeber (www.aweber.com).\n");
+    dir.write("good.html", "<form action=https://x.example/s method=post><input type=email aria-label=E></form>");
+    EXPECT_EQ(runCli({"check-form", (dir.path() / "good.html").string()}).out, "The form code looks right.\n");
+}
+
+TEST_F(CliTest, checkForm_unreadableFileExitsWithOne) {
+    const RunResult missing = runCli({"check-form", (dir.path() / "missing.html").string()});
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_TRUE(contains(missing.err, "missing.html")) << missing.err;
+    EXPECT_EQ(runCli({"check-form"}).status, 2);
+    EXPECT_EQ(runCli({"check-form", "a", "b"}).status, 2);
+}
+
 TEST(Cli, helpVersionAndUnknownCommands) {
     const RunResult help = runCli({"--help"});
     EXPECT_EQ(help.status, 0);
-    for (const char* part :
-         {"templates", "generate", "--app-dir", "--template", "--set KEY=VALUE", "--stdout", "--output FILE",
-          "--settings FILE", "--save-settings FILE", "HColor", "BBold", "Filename", "Exit status"}) {
+    for (const char* part : {"templates", "generate", "--app-dir", "--template", "--set KEY=VALUE", "--stdout",
+                             "--output FILE", "--settings FILE", "--save-settings FILE", "HColor", "BBold", "Filename",
+                             "Exit status", "check-form FILE", "--preview"}) {
         EXPECT_TRUE(contains(help.out, part)) << part;
     }
     EXPECT_EQ(runCli({"generate", "--help"}).status, 0);

@@ -1,0 +1,101 @@
+// The findings list on step 4 of the real window: updated after a paste, never in the way of the wizard.
+#include "memo.h"
+#include "window_fixture.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QListWidget>
+#include <QTimer>
+
+#include <string>
+
+namespace optiloom::test {
+namespace {
+
+class FormCheckWindowTest : public WindowTest {
+protected:
+    void SetUp() override {
+        WindowTest::SetUp();
+        activate();
+        click("btnStart");
+        for (int page = 1; page < 4; ++page) {
+            click("btnNext");
+        }
+        ASSERT_EQ(window->pageIndex(), 4);
+    }
+
+    void paste(const QString& text) {
+        QGuiApplication::clipboard()->setText(text);
+        auto* memo = find<Memo>("memAutoresponder");
+        memo->setFocus();
+        QTest::keyClick(memo, Qt::Key_V, Qt::ControlModifier);
+    }
+
+    QStringList findings() const {
+        QStringList lines;
+        const auto* list = window->findChild<QListWidget*>(QStringLiteral("lstFormCheck"));
+        for (int i = 0; i < list->count(); ++i) {
+            lines << list->item(i)->text();
+        }
+        return lines;
+    }
+
+    // Waits (with a generous bound, never a set time) until the list shows what is expected.
+    void expectFindings(const QStringList& expected) {
+        EXPECT_TRUE(QTest::qWaitFor([&] { return findings() == expected; }, 10000));
+        EXPECT_EQ(findings(), expected);
+    }
+};
+
+TEST_F(FormCheckWindowTest, pastedCode_isCheckedOnceTypingPauses) {
+    EXPECT_TRUE(findings().isEmpty());
+    paste(QStringLiteral("<form action=\"http://www.aweber.com/scripts/addlead.pl\" method=\"post\">"
+                         "<input type=\"email\" name=\"email\" placeholder=\"Email\"></form>"));
+    expectFindings({QStringLiteral("The form's action is a plain http:// address: browsers warn visitors before "
+                                   "sending it. Use https:// if your service offers it."),
+                    QStringLiteral("The form signs visitors up with AWeber (www.aweber.com).")});
+
+    // Typing on: the list follows the code.
+    auto* memo = find<Memo>("memAutoresponder");
+    memo->selectAll();
+    QTest::keyClicks(memo, QStringLiteral("<p>no form</p>"));
+    expectFindings(
+        {QStringLiteral("There is no <form> element: the code gives visitors nothing to send their address with.")});
+
+    memo->selectAll();
+    QTest::keyClick(memo, Qt::Key_Delete);
+    expectFindings({});
+    EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(FormCheckWindowTest, aLargePaste_isCheckedOnceAndNeverHoldsUpTheWizard) {
+    QString code = QStringLiteral("<form action=\"https://example.us1.list-manage.com/subscribe/post?u=1&amp;id=2\" "
+                                  "method=\"post\"><label for=\"mce-EMAIL\">Email</label>"
+                                  "<input type=\"email\" name=\"EMAIL\" id=\"mce-EMAIL\"></form>\n");
+    const QString filler = QStringLiteral("<p class=\"note\">Join thousands of readers who get the weekly tips.</p>\n");
+    while (code.size() < 2 * 1024 * 1024) {
+        code += filler;
+    }
+    paste(code);
+    // Next works at once, whatever the check is doing.
+    click("btnNext");
+    EXPECT_EQ(window->pageIndex(), 5);
+    click("btnBack");
+    expectFindings({QStringLiteral(
+        "The form code looks right; it signs visitors up with Mailchimp (example.us1.list-manage.com).")});
+    EXPECT_EQ(window->readSettings().memAutoresponder.size(),
+              static_cast<std::size_t>(code.size()) + static_cast<std::size_t>(code.count(QLatin1Char('\n'))));
+}
+
+TEST_F(FormCheckWindowTest, loadedSettings_areCheckedToo) {
+    TPageSettings settings = window->readSettings();
+    settings.memAutoresponder = "<script src=\"https://example.kit.com/abc/index.js\"></script>";
+    window->applySettings(settings);
+    expectFindings({QStringLiteral("The form exists only as a script loaded from the network (example.kit.com): it "
+                                   "will not show when the page is opened offline, and some web hosts strip "
+                                   "scripts. Use your service's plain HTML form code if it offers one."),
+                    QStringLiteral("The form signs visitors up with Kit (ConvertKit) (example.kit.com).")});
+}
+
+} // namespace
+} // namespace optiloom::test

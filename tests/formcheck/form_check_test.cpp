@@ -1,6 +1,8 @@
 // The form code check on snippets in the shape the big e-mail services publish, and on broken code.
 #include "formcheck/form_check.h"
 
+#include "support/case_name.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -195,7 +197,7 @@ TEST_P(FormCheckCases, findsWhatMatters) {
     EXPECT_EQ(kinds(GetParam().code), GetParam().expected) << GetParam().what;
 }
 
-INSTANTIATE_TEST_SUITE_P(FormCheck, FormCheckCases, ::testing::ValuesIn(cases()));
+INSTANTIATE_TEST_SUITE_P(FormCheck, FormCheckCases, ::testing::ValuesIn(cases()), test::CaseName<Case>);
 
 std::vector<std::string> messages(std::string_view code) {
     std::vector<std::string> found;

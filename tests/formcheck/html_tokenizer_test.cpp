@@ -1,6 +1,8 @@
 // The tolerant tokenizer's hard cases, as tag/attribute summaries.
 #include "formcheck/html_tokenizer.h"
 
+#include "support/case_name.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -78,7 +80,7 @@ TEST_P(TokenizerCases, readsAsBrowsersDo) {
     EXPECT_EQ(summary(GetParam().html), GetParam().expected) << GetParam().what;
 }
 
-INSTANTIATE_TEST_SUITE_P(HtmlTokenizer, TokenizerCases, ::testing::ValuesIn(kCases));
+INSTANTIATE_TEST_SUITE_P(HtmlTokenizer, TokenizerCases, ::testing::ValuesIn(kCases), test::CaseName<Case>);
 
 TEST(HtmlTokenizer, offsetsAndViewsPointIntoTheInput) {
     const std::string html = "ab<p class=x>cd<!--e-->";

@@ -2,7 +2,7 @@
 JOBS ?= $(shell nproc)
 FUZZ_SECONDS ?= 60
 
-.PHONY: all deps build run test asan fuzz bench format
+.PHONY: all deps build run test asan fuzz bench format audit-templates
 
 all: build
 
@@ -37,6 +37,10 @@ bench:
 	cmake -S . -B build/bench -DCMAKE_BUILD_TYPE=Release -DOPTILOOM_BUILD_TESTS=OFF -DOPTILOOM_BUILD_BENCH=ON
 	cmake --build build/bench -j $(JOBS)
 	@for b in build/bench/bench/optiloom_bench_*; do "$$b"; done
+
+# Lighthouse scores of every bundled template (not part of test: it needs chromium and npm).
+audit-templates:
+	@scripts/audit-templates
 
 format:
 	git ls-files '*.cpp' '*.h' | xargs clang-format -i

@@ -103,6 +103,16 @@ TEST_F(PreviewTest, preview_showsThePageFinishWouldWrite_inEitherOutputMode) {
     EXPECT_NE(previewed.find("<title>Offer</title>\r\n<h1>Get it\r\ntoday</h1>"), std::string::npos) << previewed;
 }
 
+TEST_F(PreviewTest, saveModeWithABlankFileName_stillPreviews) {
+    // The file name matters only to Finish: Preview neither checks it nor creates Output.
+    find<QRadioButton>("rbtSaveWeb")->setChecked(true);
+    find<QLineEdit>("edtFilename")->clear();
+    click("btnPreview");
+    EXPECT_NE(previewedPage().find("<title>Offer</title>"), std::string::npos);
+    EXPECT_TRUE(messages.empty());
+    EXPECT_FALSE(fs::exists(dir.path() / "Output"));
+}
+
 TEST_F(PreviewTest, previewAgainAfterAChange_showsTheNewPage) {
     click("btnPreview");
     const std::string first = previewedPage();

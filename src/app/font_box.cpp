@@ -12,6 +12,9 @@ const FontList& FontBox::InstalledFonts() {
 FontBox::FontBox(const std::string& initialName, QWidget* parent) : QComboBox(parent) {
     setEditable(false);
     setMaxVisibleItems(8);
+    // The default style opens lists that cannot be edited as menus as tall as the screen, ignoring the visible
+    // rows; the list form keeps them to eight rows.
+    setStyleSheet(QStringLiteral("combobox-popup: 0;"));
     for (const std::string& name : InstalledFonts().names()) {
         addItem(ToQString(name));
     }

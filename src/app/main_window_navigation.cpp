@@ -6,17 +6,24 @@
 #include <QApplication>
 #include <QFrame>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QStackedWidget>
 
 namespace optiloom {
 
 namespace {
 
+// A radio button of a group that Tab passes over: the group's stop is its checked button.
+bool isUncheckedRadioButton(const QWidget* widget) {
+    const auto* radio = qobject_cast<const QRadioButton*>(widget);
+    return radio != nullptr && radio->autoExclusive() && !radio->isChecked();
+}
+
 // The first control of page in tab order that can take the focus, or nullptr when the page has none.
 QWidget* firstTabStop(QWidget* page) {
     for (QWidget* widget = page->nextInFocusChain(); widget != page; widget = widget->nextInFocusChain()) {
         if (page->isAncestorOf(widget) && (widget->focusPolicy() & Qt::TabFocus) == Qt::TabFocus &&
-            widget->isVisible() && widget->isEnabled()) {
+            widget->isVisible() && widget->isEnabled() && !isUncheckedRadioButton(widget)) {
             return widget;
         }
     }
@@ -63,6 +70,11 @@ void TfrmMain::btnStartClick() {
 
 void TfrmMain::btnNextClick() {
     selectPage(pageIndex() + 1);
+    // On the last page the focus goes to the chosen output, never into the file name, where a key typed next
+    // would replace the selected name.
+    if (pageIndex() == kPageCount - 1) {
+        (rbtClipboard->isChecked() ? rbtClipboard : rbtSaveWeb)->setFocus(Qt::TabFocusReason);
+    }
 }
 
 void TfrmMain::btnBackClick() {

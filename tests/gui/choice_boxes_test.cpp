@@ -4,6 +4,10 @@
 #include "settings/colors.h"
 #include "window_fixture.h"
 
+#include <QAbstractItemView>
+
+#include <algorithm>
+
 namespace optiloom::test {
 namespace {
 
@@ -25,6 +29,27 @@ TEST_F(ChoiceBoxesTest, colourBoxesOfferTheFiftyColoursInOrder) {
         EXPECT_FALSE(box->isEditable());
         EXPECT_EQ(box->currentText(), QStringLiteral("clBlack"));
         EXPECT_EQ(box->value(), 0x00000000u);
+    }
+}
+
+TEST_F(ChoiceBoxesTest, colourAndFontListsOpenEightRowsTall) {
+    activate();
+    for (const char* name : {"cbxHColor", "cbxIColor", "cbxBColor", "cbxHFont", "cbxIFont", "cbxBFont"}) {
+        SCOPED_TRACE(name);
+        auto* box = find<QComboBox>(name);
+        window->selectPage(QByteArray(name).endsWith("BColor") || QByteArray(name).endsWith("BFont") ? 3 : 2);
+        box->showPopup();
+        QAbstractItemView* list = box->view();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(list->window()));
+        const int rowHeight = list->sizeHintForRow(0);
+        ASSERT_GT(rowHeight, 0);
+        // What the user sees: as many whole rows as fit, and the open list no taller than those rows and its
+        // frame.
+        const int rows = std::min(box->count(), 8);
+        EXPECT_EQ(list->viewport()->height() / rowHeight, rows) << "viewport " << list->viewport()->height();
+        EXPECT_LT(list->window()->height(), (rows + 1) * rowHeight) << "list " << list->window()->height();
+        box->hidePopup();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !list->window()->isVisible(); }));
     }
 }
 

@@ -2,6 +2,7 @@
 #include "banner_picture.h"
 #include "branding/link_actions.h"
 #include "link_label.h"
+#include "memo.h"
 #include "utils/file_io.h"
 #include "window_fixture.h"
 
@@ -14,6 +15,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QScrollBar>
 #include <QStackedWidget>
 
 namespace optiloom::test {
@@ -215,6 +217,26 @@ TEST_F(LayoutTest, everyControlStandsAtItsDesignedPlace) {
     EXPECT_EQ(preview->parentWidget()->objectName(), QStringLiteral("bsSkinGroupBox1"));
     EXPECT_EQ(preview->alignment(), Qt::AlignCenter);
     EXPECT_FALSE(preview->hasScaledContents());
+}
+
+TEST_F(LayoutTest, memoScrollBarsAre19PixelsWide) {
+    const QList<Memo*> memos = window->findChildren<Memo*>();
+    ASSERT_EQ(memos.size(), 10);
+    for (int page = 2; page <= 4; ++page) {
+        window->selectPage(page);
+        QApplication::processEvents();
+        for (const Memo* memo : memos) {
+            if (!memo->isVisible()) {
+                continue;
+            }
+            SCOPED_TRACE(memo->objectName().toStdString());
+            const QScrollBar* bar = memo->verticalScrollBar();
+            EXPECT_TRUE(bar->isVisible());
+            EXPECT_EQ(bar->width(), 19);
+            EXPECT_EQ(bar->height(), memo->height() - 2 * memo->frameWidth());
+            EXPECT_EQ(memo->viewport()->width(), memo->width() - 2 * memo->frameWidth() - 19);
+        }
+    }
 }
 
 TEST_F(LayoutTest, captionsAndLabelsAreDesigned) {

@@ -5,6 +5,7 @@
 #include <QFrame>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QStackedWidget>
 
 namespace optiloom::test {
@@ -101,6 +102,25 @@ TEST_F(NavigationTest, focusInsideThePagesMovesToTheFirstControlOfTheNewPage) {
     EXPECT_EQ(focusName(), QStringLiteral("edtTitle"));
     window->selectPage(5);
     EXPECT_EQ(focusName(), QStringLiteral("rbtSaveWeb"));
+}
+
+TEST_F(NavigationTest, nextToTheLastPageFocusesTheChosenOutputOption) {
+    activate();
+    for (const char* chosen : {"rbtSaveWeb", "rbtClipboard", "rbtSaveWeb"}) {
+        SCOPED_TRACE(chosen);
+        window->selectPage(5);
+        click(chosen);
+        window->selectPage(4);
+        find<QWidget>("memAutoresponder")->setFocus();
+        const QString fileName = find<QLineEdit>("edtFilename")->text();
+        click("btnNext");
+        ASSERT_EQ(page(), 5);
+        EXPECT_EQ(focusName(), QString::fromLatin1(chosen));
+        // A Space typed next keeps the choice and leaves the file name as it was.
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+        EXPECT_TRUE(find<QRadioButton>(chosen)->isChecked());
+        EXPECT_EQ(find<QLineEdit>("edtFilename")->text(), fileName);
+    }
 }
 
 TEST_F(NavigationTest, focusOutsideThePagesStaysWhereItIs) {

@@ -2,7 +2,7 @@
 JOBS ?= $(shell nproc)
 FUZZ_SECONDS ?= 60
 
-.PHONY: all deps build run test asan fuzz bench format audit-templates
+.PHONY: all deps build run test asan fuzz bench format format-check audit-templates
 
 all: build
 
@@ -43,4 +43,10 @@ audit-templates:
 	@scripts/audit-templates
 
 format:
+	@scripts/install-deps format
 	git ls-files '*.cpp' '*.h' | xargs clang-format -i
+
+# Fails, naming each place, when a C++ file is not as clang-format writes it.
+format-check:
+	@scripts/install-deps format
+	git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run --Werror

@@ -21,10 +21,10 @@ inline constexpr std::size_t kMaxIniValueLength = 2047;
 // within it win, and an absent key reads as the empty text.
 class IniFile {
 public:
-    // A UTF-8 byte order mark at the start is skipped. Lines end at CR LF, CR or LF. "[name]" opens a section; "key=value" lines belong to the section above
-    // them; lines starting with ';' and lines before the first section are ignored. Blanks around names and
-    // values are dropped, a value enclosed in a matching pair of double or single quotes loses them, and a
-    // value is cut to kMaxIniValueLength bytes.
+    // A UTF-8 byte order mark at the start is skipped. Lines end at CR LF, CR or LF. "[name]" opens a section;
+    // "key=value" lines belong to the section above them; lines starting with ';' and lines before the first section
+    // are ignored. Blanks around names and values are dropped, a value enclosed in a matching pair of double or single
+    // quotes loses them, and a value is cut to kMaxIniValueLength bytes.
     static IniFile Parse(std::string_view bytes);
 
     // Reads and parses the file; FileError when it cannot be read, LimitError above kMaxIniFileBytes.

@@ -25,7 +25,13 @@ constexpr int kLink2RightGap = 15;
 } // namespace
 
 TfrmMain::TfrmMain(std::filesystem::path appDir, QWidget* parent)
-    : QWidget(parent), m_appDirOverride(std::move(appDir)), m_launcher(&SystemLauncher()),
+    : TfrmMain(appDir.empty() ? std::nullopt : std::optional<AppFolders>(PortableFolders(appDir)), parent) {}
+
+TfrmMain::TfrmMain(AppFolders folders, QWidget* parent)
+    : TfrmMain(std::optional<AppFolders>(std::move(folders)), parent) {}
+
+TfrmMain::TfrmMain(std::optional<AppFolders> givenFolders, QWidget* parent)
+    : QWidget(parent), m_givenFolders(std::move(givenFolders)), m_launcher(&SystemLauncher()),
       m_linkOpener([this](const std::string& address) { m_launcher->openWithDefaultHandler(address); }) {
     setObjectName(QStringLiteral("frmMain"));
     setWindowTitle(QStringLiteral("Optiloom"));
@@ -44,7 +50,8 @@ TfrmMain::TfrmMain(std::filesystem::path appDir, QWidget* parent)
 TfrmMain::~TfrmMain() = default;
 
 void TfrmMain::FormCreate() {
-    FAppDir = (m_appDirOverride.empty() ? ExecutableFolder() : m_appDirOverride) / "";
+    m_folders = m_givenFolders ? *m_givenFolders : DetectAppFolders(ExecutableFolder());
+    FAppDir = m_folders.dataDir;
     gifBanner->setGeometry(imgBanner->x(), imgBanner->y(), imgBanner->width(), imgBanner->height());
     selectPage(0);
     LoadBranding();

@@ -1,6 +1,7 @@
 // The main window of the wizard: toolbar, banner bar, the wizard's pages, the wizard bar and the link bar.
 #pragma once
 
+#include "desktop/app_folders.h"
 #include "error_reporter.h"
 #include "settings/page_settings.h"
 
@@ -9,6 +10,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 class QCheckBox;
@@ -42,8 +44,11 @@ public:
     // The page area's pages; index 0 is the empty page before the wizard starts.
     static constexpr int kPageCount = 6;
 
-    // Every file the window uses lies in appDir; empty means the executable's own folder.
+    // Every file the window uses lies in appDir (the portable layout); empty means the folders the layout around
+    // the executable decides (DetectAppFolders).
     explicit TfrmMain(std::filesystem::path appDir = {}, QWidget* parent = nullptr);
+    // The window with these folders: data read from folders.dataDir, the user's files in folders.userDir.
+    explicit TfrmMain(AppFolders folders, QWidget* parent = nullptr);
     ~TfrmMain() override;
 
     // The wizard's inputs as the controls hold them.
@@ -57,8 +62,10 @@ public:
     void selectPage(int index);
     int pageIndex() const;
 
-    // The application folder, with a trailing separator.
+    // The application folder (the data folder), with a trailing separator.
     const std::filesystem::path& appDir() const { return FAppDir; }
+    // Where the window reads its data and keeps the user's files; set once the window is created.
+    const AppFolders& folders() const { return m_folders; }
 
     // Where Help, Make Money, the banner and the footer links open their addresses: the system's launcher until
     // replaced. The launcher must outlive the window.
@@ -143,7 +150,9 @@ private:
     // The application folder with a trailing separator; set once by FormCreate.
     std::filesystem::path FAppDir;
 
-    std::filesystem::path m_appDirOverride;
+    TfrmMain(std::optional<AppFolders> givenFolders, QWidget* parent);
+    std::optional<AppFolders> m_givenFolders;
+    AppFolders m_folders;
     Launcher* m_launcher;
     LinkOpener m_linkOpener;
     std::unique_ptr<LocalPageServer> m_pageServer;

@@ -81,7 +81,7 @@ QString skinText(const std::string& bytes) {
 } // namespace
 
 void TfrmMain::LoadBranding() {
-    const BrandingPlan plan = PlanBranding(FAppDir);
+    const BrandingPlan plan = PlanBranding(BrandingFolder(m_folders));
     if (!plan.hasBrandingFile) {
         return;
     }

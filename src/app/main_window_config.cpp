@@ -12,14 +12,15 @@ void TfrmMain::btnLoadClick() {
     // inputs stay as they were. The loaded record keeps the current template and output choices, so
     // applying it leaves them alone. No file: nothing changes and the load still confirms.
     if (const std::optional<TPageSettings> loaded =
-            LoadConfiguration(FAppDir, readSettings(), FontBox::InstalledFonts())) {
+            LoadConfiguration(m_folders.userDir, readSettings(), FontBox::InstalledFonts())) {
         applySettings(*loaded);
     }
     msgMain->show(MessageBox::Kind::Information, ToQString(kConfigurationLoadedMessage));
 }
 
 void TfrmMain::btnSaveClick() {
-    SaveConfiguration(FAppDir, readSettings());
+    EnsureUserFolder(m_folders);
+    SaveConfiguration(m_folders.userDir, readSettings());
     msgMain->show(MessageBox::Kind::Information, ToQString(kConfigurationSavedMessage));
 }
 

@@ -12,7 +12,7 @@ namespace optiloom {
 void TfrmMain::btnFinishClick() {
     // A file error (the template unreadable, the page file not written) escapes to the error reporter,
     // so no confirmation is shown.
-    const PageOutputResult result = FinishPage(FAppDir, readSettings());
+    const PageOutputResult result = FinishPage(TemplatesOf(m_folders), m_folders.userDir, readSettings());
     if (result.outcome == OutputOutcome::Produced) {
         // Plain text in the local 8-bit code page, replacing whatever the clipboard held; an empty page too.
         QGuiApplication::clipboard()->setText(ToQString(result.page));

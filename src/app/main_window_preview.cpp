@@ -18,7 +18,7 @@ LocalPageServer& TfrmMain::pageServer() {
 void TfrmMain::btnPreviewClick() {
     // Whatever the output choice: the page file's bytes, never the Output folder or the clipboard.
     const TPageSettings settings = readSettings();
-    std::string page = PageFileFromFolder(FAppDir, settings);
+    std::string page = PageFileFromFolder(TemplatesOf(m_folders), settings);
     if (page.empty()) {
         msgMain->show(MessageBox::Kind::Information, ToQString(EmptyPreviewMessage(settings.cbxTemplates)));
         return;

@@ -21,7 +21,7 @@ void TfrmMain::ListTemplates() {
     // Removing the entries leaves the shown text as it was: the placeholder takes it over.
     cbxTemplates->setPlaceholderText(ToQString(shownTemplate()));
     cbxTemplates->clear();
-    for (const std::string& name : ListTemplateNames(FAppDir)) {
+    for (const std::string& name : ListTemplateNames(TemplatesOf(m_folders))) {
         cbxTemplates->addItem(ToQString(name));
     }
     if (cbxTemplates->count() > 0) {
@@ -43,7 +43,7 @@ void TfrmMain::templateSelectionChanged() {
 
 void TfrmMain::cbxTemplatesChange() {
     Image1->setVisible(true);
-    const std::filesystem::path preview = PreviewFilePath(FAppDir, shownTemplate());
+    const std::filesystem::path preview = PreviewFilePath(TemplatesOf(m_folders), shownTemplate());
     if (IsExistingFile(preview)) {
         // Our own decoder, not Qt's image plugins; a damaged file throws before the shown picture is replaced.
         Image1->setPixmap(QPixmap::fromImage(ToQImage(DecodeJpegFile(preview))));

@@ -33,15 +33,15 @@ void ArgReader::noValue() const {
     }
 }
 
-std::filesystem::path AppDirOrDefault(const std::optional<std::string>& dir) {
+AppFolders FoldersOrDefault(const std::optional<std::string>& dir) {
     if (!dir) {
-        return ExecutableFolder();
+        return DetectAppFolders(ExecutableFolder());
     }
     if (dir->empty()) {
         throw UsageError("--app-dir needs a folder");
     }
     // Absolute, as the application folder always is: the save confirmation shows the full path.
-    return std::filesystem::absolute(*dir) / "";
+    return PortableFolders(*dir);
 }
 
 } // namespace optiloom::cli

@@ -1,6 +1,8 @@
 // What the subcommands of optiloom-cli share: exit codes, usage errors and reading options.
 #pragma once
 
+#include "desktop/app_folders.h"
+
 #include <filesystem>
 #include <optional>
 #include <ostream>
@@ -46,7 +48,8 @@ private:
     std::optional<std::string> m_inlineValue;
 };
 
-// DIR made absolute, with a trailing separator, or the executable's folder when none was given.
-std::filesystem::path AppDirOrDefault(const std::optional<std::string>& dir);
+// The portable layout in DIR (made absolute, with a trailing separator), or the folders the layout around this
+// program decides when none was given.
+AppFolders FoldersOrDefault(const std::optional<std::string>& dir);
 
 } // namespace optiloom::cli

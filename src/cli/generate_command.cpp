@@ -125,7 +125,7 @@ void applyAssignment(TPageSettings& settings, const std::string& assignment, Laz
     }
 }
 
-TPageSettings buildSettings(const GenerateOptions& options, const std::filesystem::path& appDir) {
+TPageSettings buildSettings(const GenerateOptions& options, const AppFolders& folders) {
     TPageSettings settings;
     LazyFonts fonts;
     if (options.settingsFile) {
@@ -142,9 +142,9 @@ TPageSettings buildSettings(const GenerateOptions& options, const std::filesyste
     if (options.templateName) {
         settings.cbxTemplates = *options.templateName;
     } else {
-        const std::vector<std::string> names = ListTemplateNames(appDir);
+        const std::vector<std::string> names = ListTemplateNames(TemplatesOf(folders));
         if (names.empty()) {
-            throw Error("No template to generate from: \"" + ResolveNoCase(appDir, "Templates").string() +
+            throw Error("No template to generate from: \"" + ResolveNoCase(folders.dataDir, "Templates").string() +
                         "\" holds no template file");
         }
         settings.cbxTemplates = names.front();
@@ -156,9 +156,9 @@ TPageSettings buildSettings(const GenerateOptions& options, const std::filesyste
 }
 
 // --stdout and --output: the bytes the page file would hold, without the Output folder.
-int writePageBytes(const GenerateOptions& options, const std::filesystem::path& appDir, const TPageSettings& settings,
+int writePageBytes(const GenerateOptions& options, const AppFolders& folders, const TPageSettings& settings,
                    std::ostream& out, std::ostream& err) {
-    const std::string bytes = PageFileFromFolder(appDir, settings);
+    const std::string bytes = PageFileFromFolder(TemplatesOf(folders), settings);
     if (bytes.empty()) {
         err << kProgramName << ": " << EmptyPageMessage(settings.cbxTemplates) << '\n';
         return kExitFailed;
@@ -180,9 +180,8 @@ int writePageBytes(const GenerateOptions& options, const std::filesystem::path& 
 constexpr std::chrono::seconds kPreviewWait{60};
 
 // --preview: the page file's bytes served from 127.0.0.1 to the desktop's browser until it has fetched them.
-int previewPage(const std::filesystem::path& appDir, const TPageSettings& settings, std::ostream& out,
-                std::ostream& err) {
-    std::string bytes = PageFileFromFolder(appDir, settings);
+int previewPage(const AppFolders& folders, const TPageSettings& settings, std::ostream& out, std::ostream& err) {
+    std::string bytes = PageFileFromFolder(TemplatesOf(folders), settings);
     if (bytes.empty()) {
         err << kProgramName << ": " << EmptyPreviewMessage(settings.cbxTemplates) << '\n';
         return kExitFailed;
@@ -218,7 +217,9 @@ std::string GenerateHelp() {
     Builds one page from a template, starting from the wizard's defaults. Without --stdout or
     --output the page is saved like the wizard's Finish in save mode: to DIR/Output/<Filename>,
     the Output folder created when missing, and the confirmation printed on standard output.
-    --app-dir DIR         the application folder (default: the folder of this program)
+    --app-dir DIR         the application folder (default: the folder of this program; installed,
+                          templates from ../share/optiloom and $XDG_DATA_HOME/optiloom, the page
+                          saved to $XDG_DATA_HOME/optiloom/Output)
     --template NAME       the template as "optiloom-cli templates" lists it (default: the first one)
     --settings FILE       load a settings file (settings.dat format) before any --set
     --set KEY=VALUE       set one field; repeatable, applied in order. KEY is a settings.dat key,
@@ -249,19 +250,19 @@ int RunGenerateCommand(const std::vector<std::string>& args, std::ostream& out, 
         out << GenerateHelp();
         return kExitOk;
     }
-    const std::filesystem::path appDir = AppDirOrDefault(options.appDir);
+    const AppFolders folders = FoldersOrDefault(options.appDir);
     try {
-        const TPageSettings settings = buildSettings(options, appDir);
+        const TPageSettings settings = buildSettings(options, folders);
         if (options.saveSettingsFile) {
             SaveSettingsFile(*options.saveSettingsFile, settings);
         }
         if (options.preview) {
-            return previewPage(appDir, settings, out, err);
+            return previewPage(folders, settings, out, err);
         }
         if (options.toStdout || options.outputFile) {
-            return writePageBytes(options, appDir, settings, out, err);
+            return writePageBytes(options, folders, settings, out, err);
         }
-        const PageOutputResult result = FinishPage(appDir, settings);
+        const PageOutputResult result = FinishPage(TemplatesOf(folders), folders.userDir, settings);
         if (result.outcome != OutputOutcome::Saved) {
             err << kProgramName << ": " << result.message << '\n';
             return kExitFailed;

@@ -12,8 +12,12 @@ std::string TemplatesHelp() {
     Prints the names of the templates in DIR/Templates, one per line, in the order the
     wizard lists them: every file whose name ends in ".tem" (any letter case), hidden files
     (starting with ".") left out, sorted by file name ignoring letter case. A name is the
-    file name with every ".tem" removed and its first letter a-z upper-cased.
-    --app-dir DIR   the application folder (default: the folder of this program)
+    file name with every ".tem" removed and its first letter a-z upper-cased. Installed (with
+    ../share/optiloom beside this program's folder), the bundled templates and those in
+    $XDG_DATA_HOME/optiloom/Templates are listed together; a user's template replaces a
+    bundled one of the same name.
+    --app-dir DIR   the application folder (default: the folder of this program, or the
+                    installed folders)
     Exit status: 0 listed (possibly nothing), 1 the Templates folder cannot be read, 2 bad usage.
 )";
 }
@@ -33,7 +37,7 @@ int RunTemplatesCommand(const std::vector<std::string>& args, std::ostream& out,
         }
     }
     try {
-        for (const std::string& name : ListTemplateNames(AppDirOrDefault(appDirText))) {
+        for (const std::string& name : ListTemplateNames(TemplatesOf(FoldersOrDefault(appDirText)))) {
             out << name << '\n';
         }
     } catch (const FileError& error) {

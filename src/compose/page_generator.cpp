@@ -154,9 +154,9 @@ std::string GeneratePage(std::string_view templateBytes, const TPageSettings& se
     return page;
 }
 
-TemplatePage GenerateTemplatePage(const std::filesystem::path& appDir, const TPageSettings& settings,
+TemplatePage GenerateTemplatePage(const TemplateFolders& folders, const TPageSettings& settings,
                                   TextConversion conversion) {
-    const std::filesystem::path path = TemplateFilePath(appDir, settings.cbxTemplates);
+    const std::filesystem::path path = TemplateFilePath(folders, settings.cbxTemplates);
     if (!IsExistingFile(path)) {
         return {};
     }
@@ -169,9 +169,9 @@ TemplatePage GenerateTemplatePage(const std::filesystem::path& appDir, const TPa
     return page;
 }
 
-std::string GeneratePageFromFolder(const std::filesystem::path& appDir, const TPageSettings& settings,
+std::string GeneratePageFromFolder(const TemplateFolders& folders, const TPageSettings& settings,
                                    TextConversion conversion) {
-    return GenerateTemplatePage(appDir, settings, conversion).text;
+    return GenerateTemplatePage(folders, settings, conversion).text;
 }
 
 } // namespace optiloom

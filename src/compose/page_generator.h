@@ -3,6 +3,7 @@
 
 #include "page_texts.h"
 #include "settings/page_settings.h"
+#include "template_catalogue.h"
 #include "utils/text_encoding.h"
 
 #include <cstddef>
@@ -37,14 +38,14 @@ struct TemplatePage {
     TextEncoding encoding = TextEncoding::Utf8;
 };
 
-// GeneratePage on the file of the template settings.cbxTemplates names, the texts first put into the template's
-// encoding unless conversion is None; the empty text when that file does not exist. Throws FileError (path and
-// reason) when it exists but cannot be read.
-TemplatePage GenerateTemplatePage(const std::filesystem::path& appDir, const TPageSettings& settings,
+// GeneratePage on the file of the template settings.cbxTemplates names (TemplateFilePath), the texts first put
+// into the template's encoding unless conversion is None; the empty text when that file does not exist. Throws
+// FileError (path and reason) when it exists but cannot be read.
+TemplatePage GenerateTemplatePage(const TemplateFolders& folders, const TPageSettings& settings,
                                   TextConversion conversion = TextConversion::IntoTemplateEncoding);
 
 // The text of GenerateTemplatePage.
-std::string GeneratePageFromFolder(const std::filesystem::path& appDir, const TPageSettings& settings,
+std::string GeneratePageFromFolder(const TemplateFolders& folders, const TPageSettings& settings,
                                    TextConversion conversion = TextConversion::IntoTemplateEncoding);
 
 } // namespace optiloom

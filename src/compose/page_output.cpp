@@ -57,13 +57,14 @@ std::string PageFileBytes(std::string_view page) {
     return EndLinesWithCrLf(page);
 }
 
-std::string PageFileFromFolder(const fs::path& appDir, const TPageSettings& settings, TextConversion conversion) {
-    return PageFileBytes(GeneratePageFromFolder(appDir, settings, conversion));
+std::string PageFileFromFolder(const TemplateFolders& templates, const TPageSettings& settings,
+                               TextConversion conversion) {
+    return PageFileBytes(GeneratePageFromFolder(templates, settings, conversion));
 }
 
-PageOutputResult ProducePage(const fs::path& appDir, const TPageSettings& settings, bool save,
-                             TextConversion conversion) {
-    const fs::path folder = OutputFolderPath(appDir);
+PageOutputResult ProducePage(const TemplateFolders& templates, const fs::path& outputOwner,
+                             const TPageSettings& settings, bool save, TextConversion conversion) {
+    const fs::path folder = OutputFolderPath(outputOwner);
     // Whether creating reports success does not matter: the folder test below decides.
     std::error_code ignored;
     fs::create_directories(folder, ignored);
@@ -72,7 +73,7 @@ PageOutputResult ProducePage(const fs::path& appDir, const TPageSettings& settin
     }
 
     PageOutputResult result;
-    TemplatePage page = GenerateTemplatePage(appDir, settings, conversion);
+    TemplatePage page = GenerateTemplatePage(templates, settings, conversion);
     result.page = std::move(page.text);
     result.pageEncoding = page.encoding;
     if (!save) {
@@ -83,21 +84,31 @@ PageOutputResult ProducePage(const fs::path& appDir, const TPageSettings& settin
     if (result.page.empty()) {
         return stop(OutputOutcome::EmptyPage, EmptyPageMessage(settings.cbxTemplates), MessageKind::Information);
     }
-    result.savedPath = OutputFilePath(appDir, settings.edtFilename);
+    result.savedPath = OutputFilePath(outputOwner, settings.edtFilename);
     WriteFileAtomic(result.savedPath, PageFileBytes(result.page));
     result.outcome = OutputOutcome::Saved;
     result.message = SaveConfirmation(result.savedPath);
     return result;
 }
 
-PageOutputResult FinishPage(const fs::path& appDir, const TPageSettings& settings, TextConversion conversion) {
+PageOutputResult ProducePage(const fs::path& appDir, const TPageSettings& settings, bool save,
+                             TextConversion conversion) {
+    return ProducePage(TemplateFolders(appDir), appDir, settings, save, conversion);
+}
+
+PageOutputResult FinishPage(const TemplateFolders& templates, const fs::path& outputOwner,
+                            const TPageSettings& settings, TextConversion conversion) {
     if (settings.rbtSaveWeb) {
         if (IsBlankFileName(settings.edtFilename)) {
             return stop(OutputOutcome::BlankFileName, std::string(kMsgBlankFileName), MessageKind::Information);
         }
-        return ProducePage(appDir, settings, true, conversion);
+        return ProducePage(templates, outputOwner, settings, true, conversion);
     }
-    return ProducePage(appDir, settings, false, conversion);
+    return ProducePage(templates, outputOwner, settings, false, conversion);
+}
+
+PageOutputResult FinishPage(const fs::path& appDir, const TPageSettings& settings, TextConversion conversion) {
+    return FinishPage(TemplateFolders(appDir), appDir, settings, conversion);
 }
 
 } // namespace optiloom

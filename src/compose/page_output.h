@@ -4,6 +4,7 @@
 
 #include "page_texts.h"
 #include "settings/page_settings.h"
+#include "template_catalogue.h"
 #include "utils/text_encoding.h"
 
 #include <filesystem>
@@ -42,7 +43,7 @@ std::string PageFileBytes(std::string_view page);
 
 // The bytes Finish writes in save mode: the page generated from the template's file, as a page file. Touches
 // no Output folder; empty when the template is missing or empty. Throws FileError as GeneratePageFromFolder.
-std::string PageFileFromFolder(const std::filesystem::path& appDir, const TPageSettings& settings,
+std::string PageFileFromFolder(const TemplateFolders& templates, const TPageSettings& settings,
                                TextConversion conversion = TextConversion::IntoTemplateEncoding);
 
 enum class OutputOutcome {
@@ -66,14 +67,23 @@ struct PageOutputResult {
     MessageKind kind = MessageKind::Information;
 };
 
-// Makes sure of the Output folder (with missing parents), generates the page (GenerateTemplatePage with
-// conversion), and in save mode writes it to OutputFilePath(settings.edtFilename). Throws FileError when the
-// template cannot be read or the page file cannot be written; an existing page file is then left as it was.
+// Makes sure of outputOwner's Output folder (with missing parents), generates the page from the templates
+// (GenerateTemplatePage with conversion), and in save mode writes it to OutputFilePath(outputOwner,
+// settings.edtFilename). Throws FileError when the template cannot be read or the page file cannot be written;
+// an existing page file is then left as it was.
+PageOutputResult ProducePage(const TemplateFolders& templates, const std::filesystem::path& outputOwner,
+                             const TPageSettings& settings, bool save,
+                             TextConversion conversion = TextConversion::IntoTemplateEncoding);
+// ProducePage with appDir's templates and Output folder (the portable layout).
 PageOutputResult ProducePage(const std::filesystem::path& appDir, const TPageSettings& settings, bool save,
                              TextConversion conversion = TextConversion::IntoTemplateEncoding);
 
 // What Finish does: in save mode (rbtSaveWeb) the blank-name check, then ProducePage with save;
 // otherwise ProducePage for the clipboard.
+PageOutputResult FinishPage(const TemplateFolders& templates, const std::filesystem::path& outputOwner,
+                            const TPageSettings& settings,
+                            TextConversion conversion = TextConversion::IntoTemplateEncoding);
+// FinishPage with appDir's templates and Output folder (the portable layout).
 PageOutputResult FinishPage(const std::filesystem::path& appDir, const TPageSettings& settings,
                             TextConversion conversion = TextConversion::IntoTemplateEncoding);
 

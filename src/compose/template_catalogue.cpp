@@ -29,6 +29,18 @@ fs::path fileInTemplates(const fs::path& appDir, std::string_view name, std::str
     return ResolveNoCase(appDir, relative);
 }
 
+bool hasUserFolder(const TemplateFolders& folders) {
+    return !folders.user.empty() && folders.user.lexically_normal() != folders.bundled.lexically_normal();
+}
+
+// The user's folder that supplies the template of that name, or nothing.
+const fs::path* userTemplateOwner(const TemplateFolders& folders, std::string_view name) {
+    if (hasUserFolder(folders) && IsExistingFile(fileInTemplates(folders.user, name, kTemplateExtension))) {
+        return &folders.user;
+    }
+    return nullptr;
+}
+
 } // namespace
 
 std::string TemplateNameFromFile(std::string_view fileName) {
@@ -71,20 +83,34 @@ std::vector<std::string> ListTemplateFiles(const fs::path& appDir) {
     return files;
 }
 
-std::vector<std::string> ListTemplateNames(const fs::path& appDir) {
+std::vector<std::string> ListTemplateNames(const TemplateFolders& folders) {
+    std::vector<std::string> files = ListTemplateFiles(folders.bundled);
+    if (hasUserFolder(folders) && IsExistingFolder(ResolveNoCase(folders.user, kTemplatesFolder))) {
+        const std::vector<std::string> userFiles = ListTemplateFiles(folders.user);
+        std::erase_if(files, [&](const std::string& bundled) {
+            const std::string name = TemplateNameFromFile(bundled);
+            return std::any_of(userFiles.begin(), userFiles.end(), [&](const std::string& user) {
+                return EqualsIgnoreAsciiCase(TemplateNameFromFile(user), name);
+            });
+        });
+        files.insert(files.end(), userFiles.begin(), userFiles.end());
+        std::stable_sort(files.begin(), files.end(), LessIgnoreAsciiCase);
+    }
     std::vector<std::string> names;
-    for (const std::string& fileName : ListTemplateFiles(appDir)) {
+    for (const std::string& fileName : files) {
         names.push_back(TemplateNameFromFile(fileName));
     }
     return names;
 }
 
-fs::path TemplateFilePath(const fs::path& appDir, std::string_view name) {
-    return fileInTemplates(appDir, name, kTemplateExtension);
+fs::path TemplateFilePath(const TemplateFolders& folders, std::string_view name) {
+    const fs::path* user = userTemplateOwner(folders, name);
+    return fileInTemplates(user ? *user : folders.bundled, name, kTemplateExtension);
 }
 
-fs::path PreviewFilePath(const fs::path& appDir, std::string_view name) {
-    return fileInTemplates(appDir, name, ".jpg");
+fs::path PreviewFilePath(const TemplateFolders& folders, std::string_view name) {
+    const fs::path* user = userTemplateOwner(folders, name);
+    return fileInTemplates(user ? *user : folders.bundled, name, ".jpg");
 }
 
 } // namespace optiloom

@@ -1,4 +1,4 @@
-// The catalogue of page templates in the Templates folder: their listed names and where their files lie.
+// The catalogue of page templates in the Templates folders: their listed names and where their files lie.
 #pragma once
 
 #include <filesystem>
@@ -7,6 +7,16 @@
 #include <vector>
 
 namespace optiloom {
+
+// Where templates come from: the Templates folder of the bundled folder and, when there is one, that of the
+// user's folder. A user's template whose listed name equals a bundled one's (letter case ignored) replaces it.
+// A user's folder equal to the bundled one (the portable layout) adds nothing.
+struct TemplateFolders {
+    TemplateFolders(std::filesystem::path bundledDir, std::filesystem::path userDir = {})
+        : bundled(std::move(bundledDir)), user(std::move(userDir)) {}
+    std::filesystem::path bundled;
+    std::filesystem::path user;
+};
 
 // The name a template file is listed under: every ".tem" removed (case-sensitively, left to right, no
 // overlaps, anywhere in the name), then a first letter a-z upper-cased.
@@ -17,13 +27,17 @@ std::string TemplateNameFromFile(std::string_view fileName);
 // Throws FileError naming the folder when it cannot be listed.
 std::vector<std::string> ListTemplateFiles(const std::filesystem::path& appDir);
 
-// The entries of the template list: the names of ListTemplateFiles in that order. Equal names stay twice.
-std::vector<std::string> ListTemplateNames(const std::filesystem::path& appDir);
+// The entries of the template list: the names of the bundled ListTemplateFiles, less those a user's template
+// replaces, and the user's, in one list sorted by file name ignoring letter case. Equal names from one folder
+// stay twice. A user's folder without a Templates folder adds nothing; one that cannot be listed throws
+// FileError naming it.
+std::vector<std::string> ListTemplateNames(const TemplateFolders& folders);
 
-// appDir/Templates/<name>.tem, each part found without regard to letter case.
-std::filesystem::path TemplateFilePath(const std::filesystem::path& appDir, std::string_view name);
+// <folder>/Templates/<name>.tem, each part found without regard to letter case: the user's when that file
+// exists, else the bundled one (which may not exist).
+std::filesystem::path TemplateFilePath(const TemplateFolders& folders, std::string_view name);
 
-// appDir/Templates/<name>.jpg, each part found without regard to letter case.
-std::filesystem::path PreviewFilePath(const std::filesystem::path& appDir, std::string_view name);
+// <folder>/Templates/<name>.jpg from the same folder as TemplateFilePath's template.
+std::filesystem::path PreviewFilePath(const TemplateFolders& folders, std::string_view name);
 
 } // namespace optiloom

@@ -2,6 +2,7 @@
 #include "compose/page_output.h"
 #include "settings/font_list.h"
 #include "support/fake_desktop.h"
+#include "support/run_program.h"
 #include "support/temp_dir.h"
 #include "utils/file_io.h"
 
@@ -20,42 +21,11 @@ namespace {
 namespace fs = std::filesystem;
 using test::TempDir;
 
-struct RunResult {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
+using test::RunResult;
 
 // Runs the program with exactly these arguments (no shell), standard output and error captured.
 RunResult runCli(const std::vector<std::string>& args) {
-    TempDir capture;
-    const fs::path outPath = capture.path() / "out";
-    const fs::path errPath = capture.path() / "err";
-    std::vector<char*> argv;
-    std::string program = OPTILOOM_CLI_PATH;
-    argv.push_back(program.data());
-    std::vector<std::string> copies = args;
-    for (std::string& arg : copies) {
-        argv.push_back(arg.data());
-    }
-    argv.push_back(nullptr);
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        const int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        ::dup2(out, STDOUT_FILENO);
-        ::dup2(err, STDERR_FILENO);
-        ::execv(program.c_str(), argv.data());
-        ::_exit(127);
-    }
-    RunResult result;
-    int status = 0;
-    if (pid > 0 && ::waitpid(pid, &status, 0) == pid && WIFEXITED(status)) {
-        result.status = WEXITSTATUS(status);
-    }
-    result.out = capture.read("out");
-    result.err = capture.read("err");
-    return result;
+    return test::RunProgram(OPTILOOM_CLI_PATH, args);
 }
 
 bool contains(const std::string& text, std::string_view part) {

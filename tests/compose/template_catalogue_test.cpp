@@ -138,5 +138,61 @@ TEST(TemplateFilePath, listedNameLeadsBackToItsFile) {
     EXPECT_FALSE(fs::exists(TemplateFilePath(dir.appDir(), names[0])));
 }
 
+// The installed layout: the bundled templates and the user's own.
+class UserTemplates : public ::testing::Test {
+protected:
+    TemplateFolders folders() const { return TemplateFolders(bundled.appDir(), user.appDir()); }
+
+    // Files in dir's Templates folder, each holding its own name.
+    static void place(const TempDir& dir, std::initializer_list<const char*> files) {
+        for (const char* file : files) {
+            dir.write(fs::path("Templates") / file, file);
+        }
+    }
+
+    TempDir bundled;
+    TempDir user;
+};
+
+TEST_F(UserTemplates, listedWithTheBundledInOneSortedList) {
+    place(bundled, {"Course.tem", "Webinar.tem"});
+    place(user, {"my offer.tem", "Amazing.tem", ".hidden.tem"});
+    EXPECT_EQ(ListTemplateNames(folders()), (Names{"Amazing", "Course", "My offer", "Webinar"}));
+    EXPECT_EQ(TemplateFilePath(folders(), "My offer"), user.path() / "Templates" / "my offer.tem");
+    EXPECT_EQ(TemplateFilePath(folders(), "Course"), bundled.path() / "Templates" / "Course.tem");
+}
+
+TEST_F(UserTemplates, replaceABundledOneOfTheSameNameWhateverItsLetterCase) {
+    place(bundled, {"Offer.tem", "Offer.jpg", "Zeta.tem"});
+    place(user, {"OFFER.tem", "zeta.TEM"});
+    // "zeta.TEM" lists as "Zeta.TEM": another name, so both stay.
+    EXPECT_EQ(ListTemplateNames(folders()), (Names{"OFFER", "Zeta", "Zeta.TEM"}));
+    EXPECT_EQ(TemplateFilePath(folders(), "OFFER"), user.path() / "Templates" / "OFFER.tem");
+    EXPECT_EQ(TemplateFilePath(folders(), "Offer"), user.path() / "Templates" / "OFFER.tem");
+    // The preview belongs to the template that is used: the user's has none, the bundled one's is not shown.
+    EXPECT_EQ(PreviewFilePath(folders(), "Offer"), user.path() / "Templates" / "Offer.jpg");
+    EXPECT_FALSE(fs::exists(PreviewFilePath(folders(), "Offer")));
+}
+
+TEST_F(UserTemplates, noUserTemplatesFolderAddsNothing) {
+    bundled.write("Templates/Offer.tem", "bundled");
+    EXPECT_EQ(ListTemplateNames(folders()), (Names{"Offer"}));
+    EXPECT_EQ(TemplateFilePath(folders(), "Offer"), bundled.path() / "Templates" / "Offer.tem");
+    // A missing template is named in the bundled folder.
+    EXPECT_EQ(TemplateFilePath(folders(), "Gone"), bundled.path() / "Templates" / "Gone.tem");
+}
+
+TEST_F(UserTemplates, aUserFolderEqualToTheBundledOneListsEachTemplateOnce) {
+    bundled.write("Templates/Offer.tem", "bundled");
+    EXPECT_EQ(ListTemplateNames(TemplateFolders(bundled.appDir(), bundled.path())), (Names{"Offer"}));
+}
+
+TEST_F(UserTemplates, aFileWhereTheUserTemplatesFolderBelongsIsPassedOver) {
+    bundled.write("Templates/Offer.tem", "bundled");
+    user.write("templates", "a file where the folder belongs");
+    EXPECT_EQ(ListTemplateNames(folders()), (Names{"Offer"}));
+    EXPECT_EQ(TemplateFilePath(folders(), "Offer"), bundled.path() / "Templates" / "Offer.tem");
+}
+
 } // namespace
 } // namespace optiloom

@@ -44,10 +44,13 @@ protected:
     // Fills the application folder before the window is created.
     virtual void prepareAppDir() {}
 
+    // The window on the application folder; a test of other folders makes its own.
+    virtual std::unique_ptr<TfrmMain> makeWindow() { return std::make_unique<TfrmMain>(dir.appDir()); }
+
     // A new window on the application folder, as when the program starts again.
     void openWindow() {
         window.reset();
-        window = std::make_unique<TfrmMain>(dir.appDir());
+        window = makeWindow();
         window->setLauncher(launcher);
         window->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));

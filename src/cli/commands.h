@@ -19,4 +19,10 @@ std::string GenerateHelp();
 int RunCheckFormCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 std::string CheckFormHelp();
 
+int RunPublishCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+std::string PublishHelp();
+
+int RunPasswordCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+std::string PasswordHelp();
+
 } // namespace optiloom::cli

@@ -1,6 +1,7 @@
 // optiloom-cli generate: one page from a template and the wizard's defaults changed by --set.
 #include "cli_support.h"
 #include "commands.h"
+#include "publish_support.h"
 
 #include "compose/page_generator.h"
 #include "compose/page_output.h"
@@ -46,6 +47,10 @@ struct GenerateOptions {
     bool toStdout = false;
     std::optional<std::string> outputFile;
     bool preview = false;
+    // --publish URL and the publishing options.
+    PublishOptions publish;
+    bool publishing = false;
+    bool publishOptionSeen = false;
     bool help = false;
 };
 
@@ -75,8 +80,13 @@ GenerateOptions parse(const std::vector<std::string>& args) {
         } else if (reader.isOption("--preview")) {
             reader.noValue();
             options.preview = true;
+        } else if (reader.isOption("--publish")) {
+            options.publish.to = reader.value();
+            options.publishing = true;
         } else if (reader.isOption("--help") || reader.isOption("-h")) {
             options.help = true;
+        } else if (!reader.isOption("--to") && ReadPublishOption(reader, options.publish)) {
+            options.publishOptionSeen = true;
         } else {
             throw UsageError("generate: unexpected argument \"" + arg + "\"");
         }
@@ -86,6 +96,15 @@ GenerateOptions parse(const std::vector<std::string>& args) {
     }
     if (options.preview && (options.toStdout || options.outputFile)) {
         throw UsageError("generate: --preview excludes --stdout and --output");
+    }
+    if (options.publishOptionSeen && !options.publishing) {
+        throw UsageError("generate: the publishing options need --publish URL");
+    }
+    if (options.publishing) {
+        if (options.toStdout || options.outputFile || options.preview) {
+            throw UsageError("generate: --publish excludes --stdout, --output and --preview");
+        }
+        CheckPublishOptions(options.publish, "generate");
     }
     return options;
 }
@@ -202,6 +221,22 @@ int previewPage(const AppFolders& folders, const TPageSettings& settings, std::o
     return kExitOk;
 }
 
+// --publish: the page file's bytes go to the web host under the file name, with no file in Output.
+int publishPage(const GenerateOptions& options, const AppFolders& folders, const TPageSettings& settings,
+                std::ostream& out, std::ostream& err) {
+    const std::string remoteName = options.publish.name.value_or(settings.edtFilename);
+    if (IsBlankFileName(remoteName)) {
+        err << kProgramName << ": " << kMsgBlankFileName << '\n';
+        return kExitFailed;
+    }
+    const std::string bytes = PageFileFromFolder(TemplatesOf(folders), settings);
+    if (bytes.empty()) {
+        err << kProgramName << ": " << EmptyPageMessage(settings.cbxTemplates) << '\n';
+        return kExitFailed;
+    }
+    return PublishBytes(options.publish, bytes, remoteName, out, err);
+}
+
 } // namespace
 
 std::string GenerateHelp() {
@@ -213,7 +248,8 @@ std::string GenerateHelp() {
                                         : std::string(kindName(field.kind)) + "\n";
     }
     return R"(optiloom-cli generate [--app-dir DIR] [--template NAME] [--settings FILE] [--set KEY=VALUE]...
-                      [--save-settings FILE] [--stdout | --output FILE | --preview]
+                      [--save-settings FILE]
+                      [--stdout | --output FILE | --preview | --publish URL [OPTIONS]]
     Builds one page from a template, starting from the wizard's defaults. Without --stdout or
     --output the page is saved like the wizard's Finish in save mode: to DIR/Output/<Filename>,
     the Output folder created when missing, and the confirmation printed on standard output.
@@ -231,12 +267,14 @@ std::string GenerateHelp() {
     --preview             show the page in the default web browser instead, served from 127.0.0.1;
                           prints the address and exits once the browser has fetched the page
                           (at most 60 seconds). Nothing is written.
+    --publish URL         publish the page to the web host instead, named by Filename (or --name),
+                          with the options of "optiloom-cli publish" (--identity, --password-stdin, ...)
     Keys:
 )" + keys +
            R"(    The page file ends every line with CR LF. A missing or empty template produces no page.
-    Exit status: 0 page written (or previewed); 1 the page could not be produced (blank file name,
-    output folder, missing or empty template, file error, no browser or no fetch for --preview;
-    the reason on standard error); 2 bad usage
+    Exit status: 0 page written (or previewed or published); 1 the page could not be produced (blank
+    file name, output folder, missing or empty template, file error, no browser or no fetch for
+    --preview, publishing failed; the reason on standard error); 2 bad usage
     or a value that does not convert.
     Example:
         optiloom-cli generate --template Offer --set Title="Free report" --set HColor=#FF0000 \
@@ -261,6 +299,9 @@ int RunGenerateCommand(const std::vector<std::string>& args, std::ostream& out, 
         }
         if (options.toStdout || options.outputFile) {
             return writePageBytes(options, folders, settings, out, err);
+        }
+        if (options.publishing) {
+            return publishPage(options, folders, settings, out, err);
         }
         const PageOutputResult result = FinishPage(TemplatesOf(folders), folders.userDir, settings);
         if (result.outcome != OutputOutcome::Saved) {

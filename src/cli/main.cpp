@@ -22,9 +22,8 @@ struct Command {
 
 // A new subcommand is one more row here and its own file; no other command's parsing changes.
 const Command kCommands[] = {
-    {"templates", RunTemplatesCommand},
-    {"generate", RunGenerateCommand},
-    {"check-form", RunCheckFormCommand},
+    {"templates", RunTemplatesCommand}, {"generate", RunGenerateCommand}, {"check-form", RunCheckFormCommand},
+    {"publish", RunPublishCommand},     {"password", RunPasswordCommand},
 #ifdef OPTILOOM_CLI_HAS_SKIN
     {"skin", RunSkinCommand},
 #endif
@@ -44,6 +43,10 @@ Commands:
     text += GenerateHelp();
     text += "\n";
     text += CheckFormHelp();
+    text += "\n";
+    text += PublishHelp();
+    text += "\n";
+    text += PasswordHelp();
 #ifdef OPTILOOM_CLI_HAS_SKIN
     text +=
         "\noptiloom-cli skin ...\n    Packs and unpacks skin files (dbskin.dat); see \"optiloom-cli skin --help\".\n";

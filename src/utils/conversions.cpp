@@ -14,19 +14,6 @@ char upperAscii(char c) {
     return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
 }
 
-int hexDigit(char c) {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    return -1;
-}
-
 bool isDigit(char c) {
     return c >= '0' && c <= '9';
 }
@@ -138,7 +125,7 @@ TColor HtmlToColor(std::string_view text) {
     const std::string numberText = "$00" + piece(4) + piece(2) + piece(0);
     TColor value = 0;
     for (size_t i = 1; i < numberText.size(); ++i) {
-        const int d = hexDigit(numberText[i]);
+        const int d = HexDigitValue(numberText[i]);
         if (d < 0) {
             throw notWholeNumber(numberText);
         }
@@ -189,6 +176,19 @@ bool StrToBool(std::string_view text) {
         return false;
     }
     throw ConversionError("'" + std::string(text) + "' is not a valid truth value");
+}
+
+int HexDigitValue(char c) {
+    if (c >= '0' && c <= '9') {
+        return c - '0';
+    }
+    if (c >= 'a' && c <= 'f') {
+        return c - 'a' + 10;
+    }
+    if (c >= 'A' && c <= 'F') {
+        return c - 'A' + 10;
+    }
+    return -1;
 }
 
 std::string UpperAscii(std::string_view text) {

@@ -29,6 +29,8 @@ bool StrToBool(std::string_view text);
 
 // Upper-cases a to z only; other bytes stay as they are.
 std::string UpperAscii(std::string_view text);
+// The value of a hexadecimal digit (either letter case), or -1 for any other byte.
+int HexDigitValue(char c);
 bool EqualsIgnoreAsciiCase(std::string_view a, std::string_view b);
 // Orders with letter case ignored (a-z folded), then by bytes so the order is total.
 bool LessIgnoreAsciiCase(std::string_view a, std::string_view b);

@@ -1,0 +1,465 @@
+// optiloom-cli publish: a page file uploaded to the user's web host over SFTP or FTP over TLS, and
+// optiloom-cli password: the login password kept in the desktop's keyring.
+#include "publish_support.h"
+
+#include "commands.h"
+
+#include "publish/destination.h"
+#include "publish/paths.h"
+#include "transfer/keyring.h"
+#include "transfer/publisher.h"
+#include "utils/file_io.h"
+
+#include <csignal>
+#include <iostream>
+#include <iterator>
+
+namespace optiloom::cli {
+
+namespace {
+
+// SIGTERM or SIGINT during a transfer: stop it cleanly, so the temporary file on the server is removed (the
+// window cancels its helper this way).
+volatile std::sig_atomic_t g_stopRequested = 0;
+
+void requestStop(int) {
+    g_stopRequested = 1;
+}
+
+class StopOnSignal {
+public:
+    StopOnSignal() {
+        g_stopRequested = 0;
+        m_term = std::signal(SIGTERM, requestStop);
+        m_interrupt = std::signal(SIGINT, requestStop);
+    }
+    StopOnSignal(const StopOnSignal&) = delete;
+    StopOnSignal& operator=(const StopOnSignal&) = delete;
+    ~StopOnSignal() {
+        std::signal(SIGTERM, m_term);
+        std::signal(SIGINT, m_interrupt);
+    }
+
+private:
+    void (*m_term)(int) = SIG_DFL;
+    void (*m_interrupt)(int) = SIG_DFL;
+};
+
+std::string failureName(PublishFailure failure) {
+    switch (failure) {
+    case PublishFailure::BadAddress:
+        return "bad-address";
+    case PublishFailure::HostNotFound:
+        return "host-not-found";
+    case PublishFailure::ConnectionRefused:
+        return "connection-refused";
+    case PublishFailure::UnknownHostKey:
+        return "unknown-host-key";
+    case PublishFailure::HostKeyChanged:
+        return "host-key-changed";
+    case PublishFailure::UntrustedCertificate:
+        return "untrusted-certificate";
+    case PublishFailure::LoginRefused:
+        return "login-refused";
+    case PublishFailure::FolderMissing:
+        return "folder-missing";
+    case PublishFailure::Server:
+        return "server";
+    case PublishFailure::Cancelled:
+        return "cancelled";
+    case PublishFailure::NoPassword:
+        return "no-password";
+    }
+    return "server";
+}
+
+// The password for scripts: standard input up to its first line break.
+std::string readPasswordFromStdin() {
+    std::string password;
+    std::getline(std::cin, password);
+    if (!password.empty() && password.back() == '\r') {
+        password.pop_back();
+    }
+    return password;
+}
+
+PublishDestination parseTo(const PublishOptions& options, std::string_view command) {
+    if (!options.to) {
+        throw UsageError(std::string(command) + ": --to URL is needed (sftp://user@host/folder/ or "
+                                                "ftps://user@host/folder/)");
+    }
+    try {
+        return ParseDestination(*options.to);
+    } catch (const PublishError& error) {
+        throw UsageError(std::string(command) + ": " + error.what());
+    }
+}
+
+// Fills in how the login proves itself: --identity, --agent, --password-stdin, or the keyring.
+void chooseLogin(const PublishOptions& options, PublishRequest& request, std::ostream& err) {
+    const bool sftp = request.destination.protocol == PublishProtocol::Sftp;
+    if (options.identity) {
+        request.auth = SshAuth::KeyFile;
+        request.identityFile = *options.identity;
+        if (options.passwordStdin) {
+            request.password = readPasswordFromStdin();
+        }
+        return;
+    }
+    if (options.agent) {
+        request.auth = SshAuth::Agent;
+        return;
+    }
+    request.auth = SshAuth::Password;
+    if (options.passwordStdin) {
+        request.password = readPasswordFromStdin();
+        return;
+    }
+    try {
+        if (std::optional<std::string> kept = ReadKeyringPassword(request.destination)) {
+            request.password = std::move(*kept);
+            return;
+        }
+    } catch (const KeyringError& error) {
+        err << kProgramName << ": " << error.what() << "; give the password with --password-stdin\n";
+    }
+    // Without a kept password, SFTP falls back on a running ssh-agent.
+    if (sftp && std::getenv("SSH_AUTH_SOCK") != nullptr) {
+        request.auth = SshAuth::Agent;
+    }
+}
+
+std::string hint(const PublishError& error) {
+    switch (error.failure()) {
+    case PublishFailure::UnknownHostKey:
+        return "If it is your server's key, run again with --accept-host-key " + error.fingerprint();
+    case PublishFailure::UntrustedCertificate:
+        return error.fingerprint().empty()
+                   ? std::string()
+                   : "If it is your server's certificate, run again with --pin-cert " + error.fingerprint() +
+                         " (or --cacert FILE with the authority that signed it)";
+    case PublishFailure::NoPassword:
+        return "Give it with --password-stdin, or keep it in the keyring with \"optiloom-cli password store URL\"";
+    default:
+        return {};
+    }
+}
+
+// One request, with the failure reported in plain words (and as a line for programs).
+template <typename Action>
+int runRequest(const PublishOptions& options, PublishRequest& request, std::ostream& out, std::ostream& err,
+               Action action) {
+    try {
+        action(request);
+        return kExitOk;
+    } catch (const PublishError& error) {
+        if (options.machineReadable) {
+            out << "failure " << failureName(error.failure());
+            if (!error.fingerprint().empty()) {
+                out << ' ' << error.fingerprint();
+            }
+            out << '\n';
+            out.flush();
+        }
+        err << kProgramName << ": " << error.what() << '\n';
+        if (const std::string more = hint(error); !more.empty()) {
+            err << more << '\n';
+        }
+        return kExitFailed;
+    } catch (const Error& error) {
+        if (options.machineReadable) {
+            out << "failure local\n";
+            out.flush();
+        }
+        err << kProgramName << ": " << error.what() << '\n';
+        return kExitFailed;
+    }
+}
+
+PublishRequest makeRequest(const PublishOptions& options, const PublishDestination& destination, std::ostream& err) {
+    PublishRequest request;
+    request.destination = destination;
+    request.userKnownHosts = DefaultUserKnownHosts();
+    request.ownKnownHosts = options.knownHosts ? std::filesystem::path(*options.knownHosts) : DefaultOwnKnownHosts();
+    request.acceptHostKey = options.acceptHostKey.value_or("");
+    request.caCertFile = options.caCert.value_or("");
+    request.pinnedCertificate = options.pinCert.value_or("");
+    chooseLogin(options, request, err);
+    return request;
+}
+
+void keepPassword(const PublishOptions& options, const PublishRequest& request, std::ostream& err) {
+    if (!options.savePassword || request.auth != SshAuth::Password || request.password.empty()) {
+        return;
+    }
+    try {
+        StoreKeyringPassword(request.destination, request.password);
+    } catch (const KeyringError& error) {
+        err << kProgramName << ": " << error.what() << "; the password was not kept\n";
+    }
+}
+
+struct PublishCommandOptions {
+    PublishOptions publish;
+    std::optional<std::string> file;
+    bool test = false;
+    bool help = false;
+};
+
+PublishCommandOptions parsePublish(const std::vector<std::string>& args) {
+    PublishCommandOptions options;
+    ArgReader reader(args);
+    while (!reader.done()) {
+        const std::string& arg = reader.next();
+        if (ReadPublishOption(reader, options.publish)) {
+            continue;
+        }
+        if (reader.isOption("--test")) {
+            reader.noValue();
+            options.test = true;
+        } else if (reader.isOption("--help") || reader.isOption("-h")) {
+            options.help = true;
+        } else if (!arg.starts_with("-") && !options.file) {
+            options.file = arg;
+        } else {
+            throw UsageError("publish: unexpected argument \"" + arg + "\"");
+        }
+    }
+    if (options.help) {
+        return options;
+    }
+    if (options.test == options.file.has_value()) {
+        throw UsageError(options.test ? "publish: --test takes no FILE" : "publish: FILE is needed");
+    }
+    CheckPublishOptions(options.publish, "publish");
+    return options;
+}
+
+} // namespace
+
+bool ReadPublishOption(ArgReader& reader, PublishOptions& options) {
+    const auto text = [&reader](std::string_view name) {
+        std::string value = reader.value();
+        if (value.empty()) {
+            throw UsageError("option " + std::string(name) + " needs a value");
+        }
+        return value;
+    };
+    if (reader.isOption("--to")) {
+        options.to = text("--to");
+    } else if (reader.isOption("--name")) {
+        options.name = text("--name");
+    } else if (reader.isOption("--identity")) {
+        options.identity = text("--identity");
+    } else if (reader.isOption("--agent")) {
+        reader.noValue();
+        options.agent = true;
+    } else if (reader.isOption("--known-hosts")) {
+        options.knownHosts = text("--known-hosts");
+    } else if (reader.isOption("--accept-host-key")) {
+        options.acceptHostKey = text("--accept-host-key");
+    } else if (reader.isOption("--cacert")) {
+        options.caCert = text("--cacert");
+    } else if (reader.isOption("--pin-cert")) {
+        options.pinCert = text("--pin-cert");
+    } else if (reader.isOption("--password-stdin")) {
+        reader.noValue();
+        options.passwordStdin = true;
+    } else if (reader.isOption("--save-password")) {
+        reader.noValue();
+        options.savePassword = true;
+    } else if (reader.isOption("--machine-readable")) {
+        reader.noValue();
+        options.machineReadable = true;
+    } else {
+        return false;
+    }
+    return true;
+}
+
+void CheckPublishOptions(const PublishOptions& options, std::string_view command) {
+    const std::string prefix = std::string(command) + ": ";
+    if (options.identity && options.agent) {
+        throw UsageError(prefix + "--identity and --agent exclude each other");
+    }
+    if (options.pinCert && options.caCert) {
+        throw UsageError(prefix + "--pin-cert and --cacert exclude each other");
+    }
+    if (options.savePassword && !options.passwordStdin) {
+        throw UsageError(prefix + "--save-password keeps the password given with --password-stdin");
+    }
+    const PublishDestination destination = parseTo(options, command);
+    if (destination.protocol == PublishProtocol::FtpTls && (options.identity || options.agent)) {
+        throw UsageError(prefix + "FTP over TLS logs in with a password; --identity and --agent are for sftp://");
+    }
+    if (options.name) {
+        try {
+            CheckRemoteName(*options.name);
+        } catch (const PublishError& error) {
+            throw UsageError(prefix + error.what());
+        }
+    }
+}
+
+int PublishBytes(const PublishOptions& options, std::string_view page, const std::string& remoteName, std::ostream& out,
+                 std::ostream& err) {
+    PublishRequest request = makeRequest(options, ParseDestination(*options.to), err);
+    request.remoteName = remoteName;
+    const StopOnSignal stopOnSignal;
+    request.cancelRequested = [] { return g_stopRequested != 0; };
+    if (options.machineReadable) {
+        request.progress = [&out](std::uint64_t sent, std::uint64_t total) {
+            out << "progress " << sent << ' ' << total << '\n';
+            out.flush();
+        };
+    }
+    return runRequest(options, request, out, err, [&](const PublishRequest& ready) {
+        const PublishResult result = Publish(ready, page);
+        keepPassword(options, ready, err);
+        if (result.hostKeyAdded) {
+            out << "The host key " << ready.acceptHostKey << " of " << ServerName(ready.destination)
+                << " is now trusted (kept in \"" << ready.ownKnownHosts.string() << "\")\n";
+        }
+        if (options.machineReadable) {
+            out << "published " << result.bytes << ' ' << (result.replacedInOneStep ? 1 : 0) << '\n';
+        }
+        out << "Published \"" << remoteName << "\" (" << result.bytes << " bytes) to "
+            << DestinationAddress(ready.destination) << remoteName << '\n';
+        if (!result.replacedInOneStep) {
+            out << "Note: the server cannot rename over an existing file, so the old page was renamed aside, the new "
+                   "one renamed in and the old one removed\n";
+        }
+        out.flush();
+    });
+}
+
+std::string PublishOptionsHelp() {
+    return R"(    --to URL              sftp://user@host[:port]/folder/ or ftps://user@host[:port]/folder/
+                          (ftps: FTP with explicit TLS, port 21 by default). The folder is inside
+                          the login folder; "//" after the host makes it absolute. It must exist.
+                          Plain ftp:// is refused: it sends the password unencrypted.
+    --name NAME           the name on the server: a plain name or a path inside the folder
+    --identity KEYFILE    SFTP: log in with this private key (its passphrase from --password-stdin)
+    --agent               SFTP: log in with the keys of the running ssh-agent
+    --password-stdin      read the password from the first line of standard input; otherwise it
+                          comes from the desktop's keyring (see "optiloom-cli password"), and SFTP
+                          without a kept password uses a running ssh-agent
+    --save-password       keep the --password-stdin password in the keyring once it worked
+    --known-hosts FILE    Optiloom's known-hosts file, read beside ~/.ssh/known_hosts; an accepted
+                          host key is added to it (default ~/.config/optiloom/known_hosts)
+    --accept-host-key SHA256:...  trust an unknown SFTP server whose host key has this fingerprint;
+                          a host whose known key changed is always refused
+    --cacert FILE         FTP over TLS: trust the authorities in FILE (PEM) instead of the system's
+                          trust store
+    --pin-cert SHA256:... FTP over TLS: accept exactly the certificate with this fingerprint
+                          (for a self-signed server)
+    --machine-readable    also print "progress SENT TOTAL", "published BYTES ONE-STEP" and
+                          "failure KIND [FINGERPRINT]" lines on standard output
+)";
+}
+
+std::string PublishHelp() {
+    return R"(optiloom-cli publish FILE --to URL [--name NAME] [OPTIONS]
+optiloom-cli publish --test --to URL [OPTIONS]
+    Uploads FILE to the web host as NAME (default: FILE's name) in the folder of URL. The page is
+    sent to ".NAME.optiloom-tmp" beside it and then renamed over NAME in one step, so visitors see
+    the old page until the new one is complete; a failed or cancelled upload leaves no temporary
+    file. SFTP host keys are checked against ~/.ssh/known_hosts and Optiloom's known-hosts file;
+    FTP over TLS certificates against the system's trust store. --test logs in and lists the folder.
+)" + PublishOptionsHelp() +
+           R"(    Exit status: 0 published; 1 it failed (the reason on standard error: host not found,
+    connection refused, unknown or changed host key, untrusted certificate, wrong password or key,
+    folder missing, the server's message); 2 bad usage.
+    Example:
+        optiloom-cli publish Output/offer.htm --to sftp://me@example.com/public_html/ --name index.htm
+)";
+}
+
+int RunPublishCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    const PublishCommandOptions options = parsePublish(args);
+    if (options.help) {
+        out << PublishHelp();
+        return kExitOk;
+    }
+    if (options.test) {
+        PublishRequest request = makeRequest(options.publish, ParseDestination(*options.publish.to), err);
+        return runRequest(options.publish, request, out, err, [&](const PublishRequest& ready) {
+            const std::vector<std::string> names = TestConnection(ready);
+            keepPassword(options.publish, ready, err);
+            if (options.publish.machineReadable) {
+                out << "listed " << names.size() << '\n';
+            }
+            out << "Connected to " << ServerName(ready.destination) << " as " << ready.destination.user << "; "
+                << DestinationAddress(ready.destination) << " holds " << names.size()
+                << (names.size() == 1 ? " entry" : " entries") << '\n';
+            for (const std::string& name : names) {
+                out << "    " << name << '\n';
+            }
+        });
+    }
+    std::string page;
+    try {
+        page = ReadFileBytes(*options.file);
+    } catch (const Error& error) {
+        err << kProgramName << ": " << error.what() << '\n';
+        return kExitFailed;
+    }
+    const std::string remoteName =
+        options.publish.name.value_or(std::filesystem::path(*options.file).filename().string());
+    try {
+        CheckRemoteName(remoteName);
+    } catch (const PublishError& error) {
+        throw UsageError(std::string("publish: ") + error.what() + " (give the name with --name)");
+    }
+    return PublishBytes(options.publish, page, remoteName, out, err);
+}
+
+std::string PasswordHelp() {
+    return R"(optiloom-cli password store URL | forget URL
+    Keeps the password of URL's login (read from the first line of standard input) in the
+    desktop's keyring, or removes it. Publishing to URL then needs no --password-stdin.
+    Exit status: 0 done; 1 no keyring answers (or nothing was kept, for forget); 2 bad usage.
+)";
+}
+
+int RunPasswordCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
+        out << PasswordHelp();
+        return kExitOk;
+    }
+    if (args.size() != 2 || (args[0] != "store" && args[0] != "forget")) {
+        throw UsageError("password: expected \"store URL\" or \"forget URL\"");
+    }
+    PublishDestination destination;
+    try {
+        destination = ParseDestination(args[1]);
+    } catch (const PublishError& error) {
+        throw UsageError(std::string("password: ") + error.what());
+    }
+    try {
+        if (args[0] == "store") {
+            const std::string password = readPasswordFromStdin();
+            if (password.empty()) {
+                err << kProgramName << ": no password on standard input; nothing was kept\n";
+                return kExitFailed;
+            }
+            StoreKeyringPassword(destination, password);
+            out << "The password of " << destination.user << " on " << ServerName(destination)
+                << " is kept in the keyring\n";
+            return kExitOk;
+        }
+        if (!ForgetKeyringPassword(destination)) {
+            err << kProgramName << ": the keyring kept no password of " << destination.user << " on "
+                << ServerName(destination) << '\n';
+            return kExitFailed;
+        }
+        out << "The password of " << destination.user << " on " << ServerName(destination)
+            << " was removed from the keyring\n";
+        return kExitOk;
+    } catch (const KeyringError& error) {
+        err << kProgramName << ": " << error.what() << '\n';
+        return kExitFailed;
+    }
+}
+
+} // namespace optiloom::cli

@@ -1,0 +1,41 @@
+// What "publish" and "generate --publish" share: the publishing options and running one upload.
+#pragma once
+
+#include "cli_support.h"
+
+#include <optional>
+#include <ostream>
+#include <string>
+#include <string_view>
+
+namespace optiloom::cli {
+
+struct PublishOptions {
+    std::optional<std::string> to;
+    std::optional<std::string> name;
+    std::optional<std::string> identity;
+    bool agent = false;
+    std::optional<std::string> knownHosts;
+    std::optional<std::string> acceptHostKey;
+    std::optional<std::string> caCert;
+    std::optional<std::string> pinCert;
+    bool passwordStdin = false;
+    bool savePassword = false;
+    bool machineReadable = false;
+};
+
+// Consumes the option just read by reader when it is a publishing option; false when it is not one.
+bool ReadPublishOption(ArgReader& reader, PublishOptions& options);
+
+// Refuses contradictory publishing options (two ways to log in, a pin together with --cacert).
+void CheckPublishOptions(const PublishOptions& options, std::string_view command);
+
+// Publishes page under remoteName to options.to; the outcome goes to out, a failure to err. Returns the exit
+// status.
+int PublishBytes(const PublishOptions& options, std::string_view page, const std::string& remoteName, std::ostream& out,
+                 std::ostream& err);
+
+// The help lines of the publishing options.
+std::string PublishOptionsHelp();
+
+} // namespace optiloom::cli

@@ -1,0 +1,87 @@
+// Where a page is published: the destination address, the remote file name, and the errors of publishing.
+#pragma once
+
+#include "utils/errors.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace optiloom {
+
+enum class PublishProtocol { Sftp, FtpTls };
+
+// sftp://user@host[:port]/folder/ or ftps://user@host[:port]/folder/ (FTP with explicit TLS, "AUTH TLS" on the
+// control port). The folder is relative to the folder the server starts the login in; "//" after the host
+// makes it absolute (sftp://me@host//var/www/). It never holds "..".
+struct PublishDestination {
+    PublishProtocol protocol = PublishProtocol::Sftp;
+    std::string user;
+    std::string host;
+    std::uint16_t port = 22;
+    // Empty for the login folder; otherwise ends with "/"; starts with "/" when absolute.
+    std::string folder;
+
+    bool operator==(const PublishDestination&) const = default;
+};
+
+inline constexpr std::uint16_t kDefaultSftpPort = 22;
+inline constexpr std::uint16_t kDefaultFtpPort = 21;
+
+// Why publishing failed, for callers that act on the kind (ask to trust a host key, offer the settings).
+enum class PublishFailure {
+    BadAddress,           // the destination or the remote name is refused before connecting
+    HostNotFound,         // the host name does not resolve
+    ConnectionRefused,    // nothing listens on the port, or the connection fails or times out
+    UnknownHostKey,       // an SFTP server whose key is in no known-hosts file: fingerprint() asks for trust
+    HostKeyChanged,       // an SFTP server whose key differs from the known one: refused, never asked
+    UntrustedCertificate, // a TLS certificate the trust store does not vouch for: fingerprint() for pinning
+    LoginRefused,         // wrong user name, password or key
+    FolderMissing,        // the remote folder (or a folder of the name) does not exist
+    Server,               // the server refused an operation; the message carries its own words
+    Cancelled,            // the user stopped the transfer
+    NoPassword,           // a password is needed and none was given or stored
+};
+
+class PublishError : public Error {
+public:
+    PublishError(PublishFailure failure, const std::string& message, std::string fingerprint = {})
+        : Error(message), m_failure(failure), m_fingerprint(std::move(fingerprint)) {}
+    PublishFailure failure() const noexcept { return m_failure; }
+    // UnknownHostKey and UntrustedCertificate: the SHA256 fingerprint to show and, once confirmed, to trust.
+    const std::string& fingerprint() const noexcept { return m_fingerprint; }
+    const char* kind() const noexcept override { return "Publishing error"; }
+
+private:
+    PublishFailure m_failure;
+    std::string m_fingerprint;
+};
+
+// Parses a destination address; throws PublishError(BadAddress) saying what is wrong, and for plain ftp://
+// why it is refused and what to use instead.
+PublishDestination ParseDestination(std::string_view address);
+
+// The address as ParseDestination reads it back; the port is written only when it is not the default.
+std::string DestinationAddress(const PublishDestination& destination);
+
+// "host" or "host:port" as the messages name the server.
+std::string ServerName(const PublishDestination& destination);
+
+// The remote name of the page: a plain name or a relative path inside the remote folder ("offer/index.htm").
+// Refuses "..", ".", absolute paths, empty components, backslashes and control characters; returns the name.
+std::string CheckRemoteName(std::string_view name);
+
+// The temporary name an upload goes to before the one rename over the target: ".<name>.optiloom-tmp" beside it.
+std::string TemporaryRemoteName(std::string_view remoteName);
+
+// The text in double quotes, as messages name files, hosts and users.
+inline std::string InQuotes(std::string_view text) {
+    return "\"" + std::string(text) + "\"";
+}
+
+// The folder part of a checked remote name ("offer/" for "offer/index.htm", empty for "index.htm").
+std::string RemoteFolderOf(std::string_view remoteName);
+// The last component of a checked remote name.
+std::string RemoteBaseName(std::string_view remoteName);
+
+} // namespace optiloom

@@ -1,0 +1,77 @@
+#include "keyring.h"
+
+#include <libsecret/secret.h>
+
+namespace optiloom {
+
+namespace {
+
+SecretSchema makeSchema() {
+    SecretSchema schema{};
+    schema.name = "org.optiloom.Publish";
+    schema.flags = SECRET_SCHEMA_NONE;
+    schema.attributes[0] = {"protocol", SECRET_SCHEMA_ATTRIBUTE_STRING};
+    schema.attributes[1] = {"server", SECRET_SCHEMA_ATTRIBUTE_STRING};
+    schema.attributes[2] = {"port", SECRET_SCHEMA_ATTRIBUTE_INTEGER};
+    schema.attributes[3] = {"user", SECRET_SCHEMA_ATTRIBUTE_STRING};
+    return schema;
+}
+
+const SecretSchema* schema() {
+    static const SecretSchema kSchema = makeSchema();
+    return &kSchema;
+}
+
+const char* protocolName(const PublishDestination& destination) {
+    return destination.protocol == PublishProtocol::Sftp ? "sftp" : "ftps";
+}
+
+[[noreturn]] void noKeyring(GError* error) {
+    std::string reason = error != nullptr && error->message != nullptr ? error->message : "no answer";
+    g_error_free(error);
+    throw KeyringError("The desktop's keyring cannot be used (" + reason + ")");
+}
+
+} // namespace
+
+std::optional<std::string> ReadKeyringPassword(const PublishDestination& destination) {
+    GError* error = nullptr;
+    gchar* password = secret_password_lookup_sync(
+        schema(), nullptr, &error, "protocol", protocolName(destination), "server", destination.host.c_str(), "port",
+        static_cast<int>(destination.port), "user", destination.user.c_str(), nullptr);
+    if (error != nullptr) {
+        noKeyring(error);
+    }
+    if (password == nullptr) {
+        return std::nullopt;
+    }
+    std::string text = password;
+    secret_password_free(password);
+    return text;
+}
+
+void StoreKeyringPassword(const PublishDestination& destination, std::string_view password) {
+    const std::string label = "Optiloom publishing: " + DestinationAddress(destination);
+    const std::string secret(password);
+    GError* error = nullptr;
+    const gboolean stored =
+        secret_password_store_sync(schema(), SECRET_COLLECTION_DEFAULT, label.c_str(), secret.c_str(), nullptr, &error,
+                                   "protocol", protocolName(destination), "server", destination.host.c_str(), "port",
+                                   static_cast<int>(destination.port), "user", destination.user.c_str(), nullptr);
+    if (error != nullptr || !stored) {
+        noKeyring(error);
+    }
+}
+
+bool ForgetKeyringPassword(const PublishDestination& destination) {
+    GError* error = nullptr;
+    const gboolean removed = secret_password_clear_sync(
+        schema(), nullptr, &error, "protocol", protocolName(destination), "server", destination.host.c_str(), "port",
+        static_cast<int>(destination.port), "user", destination.user.c_str(), nullptr);
+    if (error != nullptr) {
+        noKeyring(error);
+    }
+    return removed != 0;
+}
+
+} // namespace optiloom

@@ -1,0 +1,65 @@
+#include "publisher.h"
+
+#include "utils/conversions.h"
+
+#include <algorithm>
+
+namespace optiloom {
+
+namespace {
+
+std::string_view withoutPrefix(std::string_view fingerprint) {
+    while (!fingerprint.empty() && (fingerprint.front() == ' ' || fingerprint.front() == '\t')) {
+        fingerprint.remove_prefix(1);
+    }
+    while (!fingerprint.empty() && (fingerprint.back() == ' ' || fingerprint.back() == '\t' ||
+                                    fingerprint.back() == '\n' || fingerprint.back() == '\r')) {
+        fingerprint.remove_suffix(1);
+    }
+    if (fingerprint.size() >= 7 && EqualsIgnoreAsciiCase(fingerprint.substr(0, 7), "SHA256:")) {
+        fingerprint.remove_prefix(7);
+    }
+    return fingerprint;
+}
+
+} // namespace
+
+bool SameCertificateFingerprint(std::string_view a, std::string_view b) {
+    const auto hexDigits = [](std::string_view text) {
+        std::string digits;
+        for (const char c : withoutPrefix(text)) {
+            if (c != ':') {
+                digits += c;
+            }
+        }
+        return UpperAscii(digits);
+    };
+    const std::string left = hexDigits(a);
+    return !left.empty() && left == hexDigits(b);
+}
+
+bool SameHostKeyFingerprint(std::string_view a, std::string_view b) {
+    const auto digits = [](std::string_view text) {
+        text = withoutPrefix(text);
+        while (!text.empty() && text.back() == '=') {
+            text.remove_suffix(1);
+        }
+        return text;
+    };
+    return !digits(a).empty() && digits(a) == digits(b);
+}
+
+PublishResult Publish(const PublishRequest& request, std::string_view page) {
+    CheckRemoteName(request.remoteName);
+    return request.destination.protocol == PublishProtocol::Sftp ? PublishSftp(request, page)
+                                                                 : PublishFtpTls(request, page);
+}
+
+std::vector<std::string> TestConnection(const PublishRequest& request) {
+    std::vector<std::string> names =
+        request.destination.protocol == PublishProtocol::Sftp ? ListSftp(request) : ListFtpTls(request);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+} // namespace optiloom

@@ -1,0 +1,209 @@
+// optiloom-cli publish and generate --publish end to end, against the real sshd and FTP-over-TLS servers.
+#include "test_servers.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+
+namespace optiloom {
+namespace {
+
+namespace fs = std::filesystem;
+using test::FtpsServer;
+using test::RunResult;
+using test::SshServer;
+using test::TempDir;
+
+bool contains(const std::string& text, std::string_view part) {
+    return text.find(part) != std::string::npos;
+}
+
+class CliPublish : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        s_ssh = new SshServer();
+        s_ftps = new FtpsServer();
+    }
+    static void TearDownTestSuite() {
+        delete s_ssh;
+        delete s_ftps;
+        s_ssh = nullptr;
+        s_ftps = nullptr;
+    }
+    void SetUp() override {
+        test::ClearFolder(s_ssh->site());
+        test::ClearFolder(s_ftps->site());
+        fs::create_directories(home.path() / ".ssh");
+    }
+
+    // The program in a home of its own, with no agent and no session bus (so no keyring) to reach.
+    RunResult run(std::vector<std::string> args, const std::string& input = {}) const {
+        args.insert(args.begin(), OPTILOOM_CLI_PATH);
+        return test::RunProgram(args, input,
+                                {{"HOME", home.path().string()},
+                                 {"XDG_CONFIG_HOME", ""},
+                                 {"SSH_AUTH_SOCK", ""},
+                                 {"DBUS_SESSION_BUS_ADDRESS", "unix:path=" + (home.path() / "no-bus").string()}});
+    }
+
+    std::vector<std::string> sftpArgs(const std::string& file) const {
+        return {"publish",       file,
+                "--to",          s_ssh->address(),
+                "--identity",    s_ssh->clientKey().string(),
+                "--known-hosts", knownHosts().string()};
+    }
+    fs::path knownHosts() const { return home.path() / "hosts"; }
+
+    TempDir home;
+    TempDir work;
+    static SshServer* s_ssh;
+    static FtpsServer* s_ftps;
+};
+
+SshServer* CliPublish::s_ssh = nullptr;
+FtpsServer* CliPublish::s_ftps = nullptr;
+
+TEST_F(CliPublish, sftp_unknownHostThenAccepted_publishes) {
+    const fs::path page = work.write("offer.htm", "<p>offer</p>\r\n");
+    const RunResult unknown = run(sftpArgs(page.string()));
+    EXPECT_EQ(unknown.status, 1) << unknown.err;
+    EXPECT_TRUE(contains(unknown.err, "--accept-host-key " + s_ssh->fingerprint())) << unknown.err;
+    EXPECT_FALSE(fs::exists(s_ssh->site() / "offer.htm"));
+
+    std::vector<std::string> accept = sftpArgs(page.string());
+    accept.insert(accept.end(), {"--accept-host-key", s_ssh->fingerprint(), "--name", "index.htm"});
+    const RunResult published = run(accept);
+    EXPECT_EQ(published.status, 0) << published.err;
+    EXPECT_TRUE(contains(published.out, "is now trusted")) << published.out;
+    EXPECT_TRUE(contains(published.out, "Published \"index.htm\" (14 bytes)")) << published.out;
+    EXPECT_EQ(test::ReadText(s_ssh->site() / "index.htm"), "<p>offer</p>\r\n");
+
+    // Known from now on; the progress lines are there for programs.
+    std::vector<std::string> again = sftpArgs(page.string());
+    again.push_back("--machine-readable");
+    const RunResult second = run(again);
+    EXPECT_EQ(second.status, 0) << second.err;
+    EXPECT_TRUE(contains(second.out, "progress 14 14\npublished 14 1\n")) << second.out;
+    EXPECT_EQ(test::ReadText(s_ssh->site() / "offer.htm"), "<p>offer</p>\r\n");
+}
+
+TEST_F(CliPublish, sftp_hostKnownToTheUser_needsNoQuestion) {
+    test::WriteText(home.path() / ".ssh" / "known_hosts", s_ssh->knownHostsLine());
+    const fs::path page = work.write("p.htm", "x");
+    const RunResult result = run(sftpArgs(page.string()));
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_FALSE(fs::exists(knownHosts()));
+}
+
+TEST_F(CliPublish, sftp_terminatedMidUpload_stopsCleanly) {
+    test::WriteText(s_ssh->site() / "big.htm", "the old page");
+    const fs::path page = work.write("big.htm", std::string(40'000'000, 'x'));
+    std::vector<std::string> args = sftpArgs(page.string());
+    args.insert(args.begin(), OPTILOOM_CLI_PATH);
+    args.insert(args.end(), {"--accept-host-key", s_ssh->fingerprint(), "--machine-readable"});
+    test::ChildProcess cli(args, work.path() / "err", {{"HOME", home.path().string()}});
+    const std::optional<std::string> first = cli.readLine(std::chrono::seconds(60));
+    ASSERT_TRUE(first.has_value());
+    EXPECT_TRUE(first->starts_with("progress ")) << *first;
+    cli.signal(SIGTERM);
+    std::string last;
+    while (const std::optional<std::string> line = cli.readLine(std::chrono::seconds(60))) {
+        last = *line;
+    }
+    EXPECT_EQ(cli.wait(), 1);
+    EXPECT_EQ(last, "failure cancelled");
+    EXPECT_EQ(test::ReadText(s_ssh->site() / "big.htm"), "the old page");
+    EXPECT_EQ(test::FolderEntries(s_ssh->site()), std::vector<std::string>{"big.htm"});
+}
+
+TEST_F(CliPublish, ftps_passwordFromStdin_refusedUntilPinned) {
+    const fs::path page = work.write("page.htm", "ftps page");
+    const std::vector<std::string> base = {"publish", page.string(), "--to", s_ftps->address(), "--password-stdin"};
+    const std::string password = std::string(FtpsServer::kPassword) + "\n";
+    const RunResult untrusted = run(base, password);
+    EXPECT_EQ(untrusted.status, 1);
+    EXPECT_TRUE(contains(untrusted.err, "--pin-cert SHA256:")) << untrusted.err;
+
+    std::vector<std::string> pinned = base;
+    pinned.insert(pinned.end(), {"--pin-cert", s_ftps->fingerprint()});
+    const RunResult published = run(pinned, password);
+    EXPECT_EQ(published.status, 0) << published.err;
+    EXPECT_EQ(test::ReadText(s_ftps->site() / "page.htm"), "ftps page");
+
+    const RunResult wrong = run(pinned, "not the password\n");
+    EXPECT_EQ(wrong.status, 1);
+    EXPECT_TRUE(contains(wrong.err, "wrong user name or password")) << wrong.err;
+    EXPECT_FALSE(contains(wrong.err + wrong.out, "not the password"));
+}
+
+TEST_F(CliPublish, plainFtp_refusedWithoutConnecting) {
+    // A listener of the test's own: after the run, no connection may be waiting on it.
+    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(listener, 4), 0);
+    ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
+    const std::string url = "ftp://me@127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/";
+
+    const fs::path page = work.write("page.htm", "x");
+    const RunResult result = run({"publish", page.string(), "--to", url, "--password-stdin"}, "pw\n");
+    EXPECT_EQ(result.status, 2);
+    EXPECT_TRUE(contains(result.err, "plain FTP sends the password and the page unencrypted")) << result.err;
+    EXPECT_TRUE(contains(result.err, "ftps://")) << result.err;
+
+    ::fcntl(listener, F_SETFL, O_NONBLOCK);
+    EXPECT_LT(::accept(listener, nullptr, nullptr), 0);
+    ::close(listener);
+}
+
+TEST_F(CliPublish, badUsage_exitsWithTwo) {
+    const fs::path page = work.write("page.htm", "x");
+    const struct {
+        std::vector<std::string> args;
+        std::string_view mentions;
+    } rows[] = {
+        {{"publish", page.string()}, "--to URL is needed"},
+        {{"publish", "--to", s_ssh->address()}, "FILE is needed"},
+        {{"publish", page.string(), "--to", s_ssh->address(), "--name", "../up.htm"}, "\"..\" would leave"},
+        {{"publish", page.string(), "--to", s_ssh->address(), "--name", "/etc/x"}, "absolute path"},
+        {{"publish", page.string(), "--to", s_ftps->address(), "--identity", "k"}, "logs in with a password"},
+        {{"publish", page.string(), "--to", s_ftps->address(), "--pin-cert", "SHA256:AA", "--cacert", "c"},
+         "exclude each other"},
+        {{"publish", page.string(), "--to", "sftp://me:pw@host/"}, "a password never goes into an address"},
+        {{"generate", "--set", "Title=x", "--identity", "k"}, "need --publish URL"},
+        {{"generate", "--stdout", "--publish", s_ssh->address()}, "--publish excludes"},
+    };
+    for (const auto& row : rows) {
+        const RunResult result = run(row.args);
+        EXPECT_EQ(result.status, 2) << row.mentions;
+        EXPECT_TRUE(contains(result.err, row.mentions)) << result.err;
+    }
+}
+
+TEST_F(CliPublish, generatePublish_sendsExactlyThePageGenerateWrites) {
+    fs::create_directories(work.path() / "app" / "Templates");
+    fs::copy_file(fs::path(OPTILOOM_TEMPLATES_DIR) / "Free Report.tem",
+                  work.path() / "app" / "Templates" / "Free Report.tem");
+    const std::vector<std::string> settings = {
+        "generate", "--app-dir",           (work.path() / "app").string(), "--set", "Headline=Publish me",
+        "--set",    "Filename=landing.htm"};
+    std::vector<std::string> toStdout = settings;
+    toStdout.push_back("--stdout");
+    const RunResult expected = run(toStdout);
+    ASSERT_EQ(expected.status, 0) << expected.err;
+
+    std::vector<std::string> publish = settings;
+    publish.insert(publish.end(), {"--publish", s_ssh->address(), "--identity", s_ssh->clientKey().string(),
+                                   "--accept-host-key", s_ssh->fingerprint(), "--known-hosts", knownHosts().string()});
+    const RunResult published = run(publish);
+    EXPECT_EQ(published.status, 0) << published.err;
+    EXPECT_EQ(test::ReadText(s_ssh->site() / "landing.htm"), expected.out);
+    EXPECT_TRUE(contains(expected.out, "Publish me"));
+    EXPECT_FALSE(fs::exists(work.path() / "app" / "Output"));
+}
+
+} // namespace
+} // namespace optiloom

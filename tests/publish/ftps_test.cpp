@@ -1,0 +1,136 @@
+// Publishing over FTP with explicit TLS to a real pyftpdlib server on 127.0.0.1 with a self-signed certificate.
+#include "test_servers.h"
+#include "transfer/publisher.h"
+
+#include <gtest/gtest.h>
+
+namespace optiloom {
+namespace {
+
+namespace fs = std::filesystem;
+using test::FtpsServer;
+using test::TempDir;
+
+class FtpsPublish : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { s_server = new FtpsServer(); }
+    static void TearDownTestSuite() {
+        delete s_server;
+        s_server = nullptr;
+    }
+    void SetUp() override { test::ClearFolder(server().site()); }
+
+    static FtpsServer& server() { return *s_server; }
+
+    static PublishRequest request(const std::string& folder = "", const std::string& name = "index.htm") {
+        PublishRequest request;
+        request.destination = ParseDestination(server().address(folder));
+        request.remoteName = name;
+        request.password = FtpsServer::kPassword;
+        request.pinnedCertificate = server().fingerprint();
+        request.timeoutSeconds = 20;
+        return request;
+    }
+
+    static std::vector<std::string> siteEntries(const fs::path& folder = {}) {
+        return test::FolderEntries(server().site() / folder);
+    }
+
+    static PublishError failureOf(const PublishRequest& request, std::string_view page) {
+        try {
+            Publish(request, page);
+        } catch (const PublishError& error) {
+            return error;
+        }
+        ADD_FAILURE() << "published";
+        return PublishError(PublishFailure::Server, "published");
+    }
+
+    static FtpsServer* s_server;
+};
+
+FtpsServer* FtpsPublish::s_server = nullptr;
+
+TEST_F(FtpsPublish, selfSignedCertificate_refusedUntilPinned) {
+    PublishRequest unpinned = request();
+    unpinned.pinnedCertificate.clear();
+    const PublishError refused = failureOf(unpinned, "page");
+    EXPECT_EQ(refused.failure(), PublishFailure::UntrustedCertificate);
+    EXPECT_TRUE(SameCertificateFingerprint(refused.fingerprint(), server().fingerprint())) << refused.fingerprint();
+    EXPECT_NE(std::string(refused.what()).find("Nothing was sent"), std::string::npos) << refused.what();
+    EXPECT_TRUE(siteEntries().empty());
+
+    PublishRequest otherPin = request();
+    otherPin.pinnedCertificate = "SHA256:" + std::string(95, '0').replace(2, 1, ":");
+    const PublishError mismatch = failureOf(otherPin, "page");
+    EXPECT_EQ(mismatch.failure(), PublishFailure::UntrustedCertificate);
+    EXPECT_NE(std::string(mismatch.what()).find("IS NOT THE ONE YOU TRUSTED"), std::string::npos) << mismatch.what();
+    EXPECT_TRUE(siteEntries().empty());
+
+    const std::string page = "<html>\r\n\xE9t\xE9\r\n</html>\r\n";
+    EXPECT_EQ(Publish(request(), page).bytes, page.size());
+    EXPECT_EQ(test::ReadText(server().site() / "index.htm"), page);
+    EXPECT_EQ(siteEntries(), std::vector<std::string>{"index.htm"});
+}
+
+TEST_F(FtpsPublish, certificateOfATrustedAuthority_isVerified) {
+    PublishRequest verified = request();
+    verified.pinnedCertificate.clear();
+    verified.caCertFile = server().certificate();
+    Publish(verified, "verified");
+    EXPECT_EQ(test::ReadText(server().site() / "index.htm"), "verified");
+}
+
+TEST_F(FtpsPublish, republish_renamesOverTheLivePage) {
+    fs::create_directories(server().site() / "offer");
+    Publish(request("offer/"), std::string(300'000, 'a'));
+    bool checked = false;
+    PublishRequest again = request("offer/");
+    again.progress = [&](std::uint64_t, std::uint64_t) {
+        if (!checked) {
+            checked = true;
+            EXPECT_EQ(test::ReadText(server().site() / "offer" / "index.htm"), std::string(300'000, 'a'));
+        }
+    };
+    Publish(again, std::string(200'000, 'b'));
+    EXPECT_TRUE(checked);
+    EXPECT_EQ(test::ReadText(server().site() / "offer" / "index.htm"), std::string(200'000, 'b'));
+    EXPECT_EQ(siteEntries("offer"), std::vector<std::string>{"index.htm"});
+}
+
+TEST_F(FtpsPublish, failures_saidInPlainWords) {
+    PublishRequest wrongPassword = request();
+    wrongPassword.password = "wrong";
+    EXPECT_EQ(failureOf(wrongPassword, "page").failure(), PublishFailure::LoginRefused);
+
+    const PublishError missing = failureOf(request("nope/"), "page");
+    EXPECT_EQ(missing.failure(), PublishFailure::FolderMissing);
+    EXPECT_NE(std::string(missing.what()).find("\"nope/\" does not exist"), std::string::npos) << missing.what();
+    // The server's own words come along.
+    EXPECT_NE(std::string(missing.what()).find("The server said"), std::string::npos) << missing.what();
+
+    PublishRequest noPassword = request();
+    noPassword.password.clear();
+    EXPECT_EQ(failureOf(noPassword, "page").failure(), PublishFailure::NoPassword);
+    EXPECT_TRUE(siteEntries().empty());
+}
+
+TEST_F(FtpsPublish, cancelMidUpload_leavesTheOldPageAndNoTemporaryFile) {
+    Publish(request(), "the old page");
+    bool cancel = false;
+    PublishRequest publish = request();
+    publish.progress = [&](std::uint64_t, std::uint64_t) { cancel = true; };
+    publish.cancelRequested = [&] { return cancel; };
+    EXPECT_EQ(failureOf(publish, std::string(4'000'000, 'x')).failure(), PublishFailure::Cancelled);
+    EXPECT_EQ(test::ReadText(server().site() / "index.htm"), "the old page");
+    EXPECT_EQ(siteEntries(), std::vector<std::string>{"index.htm"});
+}
+
+TEST_F(FtpsPublish, testConnection_listsTheFolder) {
+    test::WriteText(server().site() / "a.htm", "a");
+    fs::create_directories(server().site() / "img");
+    EXPECT_EQ(TestConnection(request()), (std::vector<std::string>{"a.htm", "img"}));
+}
+
+} // namespace
+} // namespace optiloom

@@ -1,0 +1,242 @@
+// Publishing over SFTP to a real OpenSSH sshd on 127.0.0.1, one server for the suite.
+#include "test_servers.h"
+#include "transfer/publisher.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+namespace optiloom {
+namespace {
+
+namespace fs = std::filesystem;
+using test::SshServer;
+using test::TempDir;
+
+std::string SamplePage(size_t bytes, char salt) {
+    std::string page;
+    page.reserve(bytes);
+    for (size_t i = 0; i < bytes; ++i) {
+        page += static_cast<char>((i * 131 + static_cast<size_t>(salt)) % 256);
+    }
+    return page;
+}
+
+using test::FolderEntries;
+using Entries = std::vector<std::string>;
+
+ino_t InodeOf(const fs::path& path) {
+    struct stat status {};
+    return ::stat(path.c_str(), &status) == 0 ? status.st_ino : 0;
+}
+
+PublishFailure FailureOf(const PublishRequest& request, std::string_view page, std::string* message = nullptr,
+                         std::string* fingerprint = nullptr) {
+    try {
+        Publish(request, page);
+    } catch (const PublishError& error) {
+        if (message != nullptr) {
+            *message = error.what();
+        }
+        if (fingerprint != nullptr) {
+            *fingerprint = error.fingerprint();
+        }
+        return error.failure();
+    }
+    ADD_FAILURE() << "published";
+    return PublishFailure::Server;
+}
+
+class SftpPublish : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { s_server = new SshServer(); }
+    static void TearDownTestSuite() {
+        delete s_server;
+        s_server = nullptr;
+    }
+
+    void SetUp() override {
+        // Every test starts on an empty site, with the server's key known.
+        test::ClearFolder(server().site());
+        test::WriteText(knownHosts(), server().knownHostsLine());
+    }
+
+    static SshServer& server() { return *s_server; }
+    fs::path knownHosts() const { return dir.path() / "optiloom_known_hosts"; }
+
+    PublishRequest request(const std::string& folder = "", const std::string& name = "index.htm") const {
+        PublishRequest request;
+        request.destination = ParseDestination(server().address(folder));
+        request.remoteName = name;
+        request.auth = SshAuth::KeyFile;
+        request.identityFile = server().clientKey();
+        request.userKnownHosts = dir.path() / "user_known_hosts";
+        request.ownKnownHosts = knownHosts();
+        request.timeoutSeconds = 20;
+        return request;
+    }
+
+    TempDir dir;
+    static SshServer* s_server;
+};
+
+SshServer* SftpPublish::s_server = nullptr;
+
+TEST_F(SftpPublish, publish_pageArrivesByteForByte) {
+    const std::string page = SamplePage(100'000, 1) + "\r\n\0end" + std::string(1, '\0');
+    std::uint64_t lastSent = 0;
+    PublishRequest publish = request();
+    publish.progress = [&](std::uint64_t sent, std::uint64_t total) {
+        EXPECT_GT(sent, lastSent);
+        EXPECT_EQ(total, page.size());
+        lastSent = sent;
+    };
+    const PublishResult result = Publish(publish, page);
+    EXPECT_EQ(result.bytes, page.size());
+    EXPECT_TRUE(result.replacedInOneStep);
+    EXPECT_FALSE(result.hostKeyAdded);
+    EXPECT_EQ(lastSent, page.size());
+    EXPECT_EQ(test::ReadText(server().site() / "index.htm"), page);
+    EXPECT_EQ(FolderEntries(server().site()), Entries{"index.htm"});
+}
+
+TEST_F(SftpPublish, republish_replacesTheLivePageThroughOneRename) {
+    const std::string oldPage = SamplePage(200'000, 2);
+    const std::string newPage = SamplePage(150'000, 3);
+    fs::create_directories(server().site() / "offer");
+    Publish(request("", "offer/index.htm"), oldPage);
+
+    const fs::path target = server().site() / "offer" / "index.htm";
+    const fs::path temporary = server().site() / "offer" / ".index.htm.optiloom-tmp";
+    bool checked = false;
+    ino_t uploadedInode = 0;
+    PublishRequest again = request("", "offer/index.htm");
+    again.progress = [&](std::uint64_t, std::uint64_t) {
+        if (!checked) {
+            // Mid-upload the visitors still get the whole old page; the new one grows beside it.
+            checked = true;
+            EXPECT_EQ(test::ReadText(target), oldPage);
+            EXPECT_TRUE(fs::exists(temporary));
+            uploadedInode = InodeOf(temporary);
+        }
+    };
+    const PublishResult result = Publish(again, newPage);
+    EXPECT_TRUE(checked);
+    EXPECT_TRUE(result.replacedInOneStep);
+    EXPECT_EQ(test::ReadText(target), newPage);
+    // The file uploaded is the file now live: renamed, not copied.
+    EXPECT_EQ(InodeOf(target), uploadedInode);
+    EXPECT_EQ(FolderEntries(server().site() / "offer"), Entries{"index.htm"});
+}
+
+TEST_F(SftpPublish, unknownHostKey_refusedUntilItsFingerprintIsAccepted) {
+    fs::remove(knownHosts());
+    std::string message;
+    std::string fingerprint;
+    EXPECT_EQ(FailureOf(request(), "page", &message, &fingerprint), PublishFailure::UnknownHostKey);
+    EXPECT_EQ(fingerprint, server().fingerprint());
+    EXPECT_NE(message.find(server().fingerprint()), std::string::npos) << message;
+    EXPECT_TRUE(FolderEntries(server().site()).empty());
+
+    PublishRequest wrong = request();
+    wrong.acceptHostKey = "SHA256:AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA";
+    EXPECT_EQ(FailureOf(wrong, "page"), PublishFailure::UnknownHostKey);
+    EXPECT_FALSE(fs::exists(knownHosts()));
+
+    PublishRequest accepted = request();
+    accepted.acceptHostKey = fingerprint;
+    EXPECT_TRUE(Publish(accepted, "page").hostKeyAdded);
+    EXPECT_EQ(test::ReadText(server().site() / "index.htm"), "page");
+    EXPECT_NE(test::ReadText(knownHosts()).find("[127.0.0.1]:" + std::to_string(server().port())), std::string::npos);
+
+    // From now on the host is known without being asked.
+    EXPECT_FALSE(Publish(request(), "page 2").hostKeyAdded);
+    EXPECT_EQ(test::ReadText(server().site() / "index.htm"), "page 2");
+}
+
+TEST_F(SftpPublish, knownToTheUsersOwnFile_isTrusted) {
+    fs::remove(knownHosts());
+    PublishRequest publish = request();
+    test::WriteText(publish.userKnownHosts, server().knownHostsLine());
+    EXPECT_NO_THROW(Publish(publish, "page"));
+    EXPECT_FALSE(fs::exists(knownHosts()));
+}
+
+TEST_F(SftpPublish, changedHostKey_isRefusedEvenWhenAccepted) {
+    test::WriteText(knownHosts(), server().knownHostsLine(server().folder() / "stranger_key.pub"));
+    PublishRequest publish = request();
+    publish.acceptHostKey = server().fingerprint();
+    std::string message;
+    EXPECT_EQ(FailureOf(publish, "page", &message), PublishFailure::HostKeyChanged);
+    EXPECT_NE(message.find("HAS CHANGED"), std::string::npos) << message;
+    EXPECT_NE(message.find(server().fingerprint()), std::string::npos) << message;
+    EXPECT_TRUE(FolderEntries(server().site()).empty());
+}
+
+TEST_F(SftpPublish, wrongKey_isRefused) {
+    PublishRequest publish = request();
+    publish.identityFile = server().strangerKey();
+    std::string message;
+    EXPECT_EQ(FailureOf(publish, "page", &message), PublishFailure::LoginRefused);
+    EXPECT_NE(message.find("refused the login of user \"" + server().user() + "\""), std::string::npos) << message;
+
+    publish.identityFile = dir.path() / "no_such_key";
+    EXPECT_THROW(Publish(publish, "page"), FileError);
+    EXPECT_TRUE(FolderEntries(server().site()).empty());
+}
+
+TEST_F(SftpPublish, missingFolder_isReportedAndNothingIsCreated) {
+    std::string message;
+    EXPECT_EQ(FailureOf(request("nope/"), "page", &message), PublishFailure::FolderMissing);
+    EXPECT_NE(message.find("\"nope/\" does not exist"), std::string::npos) << message;
+    EXPECT_EQ(FailureOf(request("", "sub/index.htm"), "page", &message), PublishFailure::FolderMissing);
+    EXPECT_NE(message.find("sub/"), std::string::npos) << message;
+    EXPECT_TRUE(FolderEntries(server().site()).empty());
+}
+
+TEST_F(SftpPublish, cancelMidUpload_leavesTheOldPageAndNoTemporaryFile) {
+    Publish(request(), "the old page");
+    bool cancel = false;
+    PublishRequest publish = request();
+    publish.progress = [&](std::uint64_t sent, std::uint64_t total) {
+        EXPECT_LT(sent, total);
+        cancel = true;
+    };
+    publish.cancelRequested = [&] { return cancel; };
+    std::string message;
+    EXPECT_EQ(FailureOf(publish, SamplePage(2'000'000, 4), &message), PublishFailure::Cancelled);
+    EXPECT_EQ(test::ReadText(server().site() / "index.htm"), "the old page");
+    EXPECT_EQ(FolderEntries(server().site()), Entries{"index.htm"});
+}
+
+TEST_F(SftpPublish, temporaryLeftByADroppedConnection_isRemovedByTheNextPublish) {
+    test::WriteText(server().site() / ".index.htm.optiloom-tmp", "half a page");
+    Publish(request(), "whole page");
+    EXPECT_EQ(test::ReadText(server().site() / "index.htm"), "whole page");
+    EXPECT_EQ(FolderEntries(server().site()), Entries{"index.htm"});
+}
+
+TEST_F(SftpPublish, absoluteFolder_andTestConnectionListsIt) {
+    fs::create_directories(server().site() / "www");
+    test::WriteText(server().site() / "www" / "old.htm", "x");
+    const std::string absolute = (server().site() / "www").string() + "/";
+    Publish(request(absolute), "page");
+    EXPECT_EQ(test::ReadText(server().site() / "www" / "index.htm"), "page");
+    EXPECT_EQ(TestConnection(request("www/")), (std::vector<std::string>{"index.htm", "old.htm"}));
+}
+
+TEST_F(SftpPublish, nothingListening_orNoSuchHost_isSaidPlainly) {
+    PublishRequest refused = request();
+    refused.destination.port = static_cast<std::uint16_t>(test::FreeLoopbackPort());
+    std::string message;
+    EXPECT_EQ(FailureOf(refused, "page", &message), PublishFailure::ConnectionRefused);
+    EXPECT_NE(message.find("Cannot connect to \"127.0.0.1:"), std::string::npos) << message;
+
+    PublishRequest unknown = request();
+    unknown.destination.host = "no-such-host.invalid";
+    EXPECT_EQ(FailureOf(unknown, "page", &message), PublishFailure::HostNotFound);
+    EXPECT_NE(message.find("\"no-such-host.invalid\" was not found"), std::string::npos) << message;
+}
+
+} // namespace
+} // namespace optiloom

@@ -1,0 +1,217 @@
+// Real servers on 127.0.0.1 for the publishing tests: OpenSSH's sshd and an FTP-over-TLS server (pyftpdlib),
+// each with throwaway keys in its own temporary folder, started by the test and stopped with it.
+#pragma once
+
+#include "support/process.h"
+#include "support/temp_dir.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <pwd.h>
+#include <sys/socket.h>
+
+#include <algorithm>
+#include <fstream>
+#include <memory>
+#include <thread>
+
+namespace optiloom::test {
+
+namespace fs = std::filesystem;
+
+// How long a server may take to start listening before the test fails.
+inline constexpr std::chrono::seconds kServerStartLimit{20};
+
+inline std::string CurrentUserName() {
+    const passwd* entry = ::getpwuid(::getuid());
+    return entry != nullptr ? entry->pw_name : "root";
+}
+
+inline std::string ReadText(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+inline void WriteText(const fs::path& path, const std::string& text) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << text;
+}
+
+// The names in a folder, sorted.
+inline std::vector<std::string> FolderEntries(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Empties a server's site between tests.
+inline void ClearFolder(const fs::path& folder) {
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        fs::remove_all(entry.path());
+    }
+}
+
+// A loopback port nobody listens on at the moment of asking.
+inline int FreeLoopbackPort() {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+        throw std::runtime_error("no free loopback port");
+    }
+    ::close(fd);
+    return ntohs(address.sin_port);
+}
+
+inline bool AcceptsConnections(int port) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<std::uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const bool connected = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    ::close(fd);
+    return connected;
+}
+
+inline void MakeKeyPair(const fs::path& privateKey) {
+    const RunResult made = RunProgram(
+        {"/usr/bin/ssh-keygen", "-q", "-t", "ed25519", "-N", "", "-C", "optiloom-test", "-f", privateKey.string()});
+    if (made.status != 0) {
+        throw std::runtime_error("ssh-keygen failed: " + made.err);
+    }
+}
+
+// sshd -D on a free loopback port: one host key, one authorized client key, SFTP starting in site().
+class SshServer {
+public:
+    SshServer() {
+        fs::create_directories(site());
+        MakeKeyPair(m_dir.path() / "host_key");
+        MakeKeyPair(clientKey());
+        MakeKeyPair(strangerKey());
+        fs::copy_file(m_dir.path() / "client_key.pub", m_dir.path() / "authorized_keys");
+        // sshd checks that its privilege separation folder exists before it listens.
+        std::error_code ignored;
+        fs::create_directories("/run/sshd", ignored);
+        for (int attempt = 0; attempt < 5 && !m_process; ++attempt) {
+            m_port = FreeLoopbackPort();
+            writeConfig();
+            auto process = std::make_unique<ChildProcess>(
+                std::vector<std::string>{"/usr/sbin/sshd", "-D", "-e", "-f", (m_dir.path() / "sshd_config").string()},
+                m_dir.path() / "sshd.log");
+            const auto deadline = std::chrono::steady_clock::now() + kServerStartLimit;
+            while (std::chrono::steady_clock::now() < deadline && process->running() && !AcceptsConnections(m_port)) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            }
+            if (process->running() && AcceptsConnections(m_port)) {
+                m_process = std::move(process);
+            }
+        }
+        if (!m_process) {
+            throw std::runtime_error("sshd did not start: " + ReadText(m_dir.path() / "sshd.log"));
+        }
+    }
+
+    int port() const { return m_port; }
+    const fs::path& folder() const { return m_dir.path(); }
+    fs::path site() const { return m_dir.path() / "site"; }
+    fs::path clientKey() const { return m_dir.path() / "client_key"; }
+    // A key the server does not accept.
+    fs::path strangerKey() const { return m_dir.path() / "stranger_key"; }
+    std::string user() const { return CurrentUserName(); }
+    std::string address(const std::string& folder = "") const {
+        return "sftp://" + user() + "@127.0.0.1:" + std::to_string(m_port) + "/" + folder;
+    }
+
+    // The host key's SHA256 fingerprint as ssh-keygen prints it.
+    std::string fingerprint() const {
+        const RunResult listed =
+            RunProgram({"/usr/bin/ssh-keygen", "-l", "-E", "sha256", "-f", (m_dir.path() / "host_key.pub").string()});
+        const size_t start = listed.out.find("SHA256:");
+        return listed.out.substr(start, listed.out.find(' ', start) - start);
+    }
+
+    // A known-hosts line for this server's address with the given public key file's key.
+    std::string knownHostsLine(const fs::path& publicKey) const {
+        const std::string key = ReadText(publicKey);
+        const size_t comment = key.rfind(' ');
+        return "[127.0.0.1]:" + std::to_string(m_port) + " " + key.substr(0, comment) + "\n";
+    }
+    std::string knownHostsLine() const { return knownHostsLine(m_dir.path() / "host_key.pub"); }
+
+private:
+    void writeConfig() const {
+        const fs::path& dir = m_dir.path();
+        WriteText(dir / "sshd_config", "Port " + std::to_string(m_port) +
+                                           "\n"
+                                           "ListenAddress 127.0.0.1\n"
+                                           "HostKey " +
+                                           (dir / "host_key").string() +
+                                           "\n"
+                                           "PidFile none\n"
+                                           "AuthorizedKeysFile " +
+                                           (dir / "authorized_keys").string() +
+                                           "\n"
+                                           "StrictModes no\n"
+                                           "PubkeyAuthentication yes\n"
+                                           "PasswordAuthentication no\n"
+                                           "KbdInteractiveAuthentication no\n"
+                                           "UsePAM no\n"
+                                           "PermitRootLogin prohibit-password\n"
+                                           "MaxStartups 50\n"
+                                           "LogLevel ERROR\n"
+                                           "Subsystem sftp internal-sftp\n"
+                                           "ForceCommand internal-sftp -d " +
+                                           site().string() + "\n");
+    }
+
+    TempDir m_dir;
+    int m_port = 0;
+    std::unique_ptr<ChildProcess> m_process;
+};
+
+// pyftpdlib's TLS handler on a loopback port it picks: TLS required on the control and the data connections,
+// a self-signed certificate (for 127.0.0.1 and localhost) made at start, one user with a password.
+class FtpsServer {
+public:
+    static constexpr const char* kUser = "webmaster";
+    static constexpr const char* kPassword = "correct horse 7";
+
+    FtpsServer() {
+        fs::create_directories(site());
+        m_process = std::make_unique<ChildProcess>(
+            std::vector<std::string>{"/usr/bin/python3", std::string(OPTILOOM_FTPS_SERVER_SCRIPT), site().string(),
+                                     kUser, kPassword, certificate().string()},
+            m_dir.path() / "ftpd.log");
+        const std::optional<std::string> ready = m_process->readLine(kServerStartLimit);
+        if (!ready || !ready->starts_with("ready ")) {
+            throw std::runtime_error("the FTP-over-TLS server did not start: " + ReadText(m_dir.path() / "ftpd.log"));
+        }
+        const size_t space = ready->find(' ', 6);
+        m_port = std::stoi(ready->substr(6, space - 6));
+        m_fingerprint = ready->substr(space + 1);
+    }
+
+    int port() const { return m_port; }
+    fs::path site() const { return m_dir.path() / "site"; }
+    fs::path certificate() const { return m_dir.path() / "server.pem"; }
+    const std::string& fingerprint() const { return m_fingerprint; }
+    std::string address(const std::string& folder = "") const {
+        return std::string("ftps://") + kUser + "@127.0.0.1:" + std::to_string(m_port) + "/" + folder;
+    }
+
+private:
+    TempDir m_dir;
+    int m_port = 0;
+    std::string m_fingerprint;
+    std::unique_ptr<ChildProcess> m_process;
+};
+
+} // namespace optiloom::test

@@ -13,6 +13,7 @@
 #include <QResizeEvent>
 #include <QScreen>
 #include <QShowEvent>
+#include <QTemporaryDir>
 
 namespace optiloom {
 
@@ -32,7 +33,8 @@ TfrmMain::TfrmMain(AppFolders folders, QWidget* parent)
 
 TfrmMain::TfrmMain(std::optional<AppFolders> givenFolders, QWidget* parent)
     : QWidget(parent), m_givenFolders(std::move(givenFolders)), m_launcher(&SystemLauncher()),
-      m_linkOpener([this](const std::string& address) { m_launcher->openWithDefaultHandler(address); }) {
+      m_linkOpener([this](const std::string& address) { m_launcher->openWithDefaultHandler(address); }),
+      m_publishProgram(ExecutableFolder() / "optiloom-cli") {
     setObjectName(QStringLiteral("frmMain"));
     setWindowTitle(QStringLiteral("Optiloom"));
     buildRegions();
@@ -56,6 +58,7 @@ void TfrmMain::FormCreate() {
     selectPage(0);
     LoadBranding();
     ListTemplates();
+    showPublishDestination();
 }
 
 void TfrmMain::showEvent(QShowEvent* event) {

@@ -3,8 +3,12 @@
 
 #include "desktop/app_folders.h"
 #include "error_reporter.h"
+#include "publish/publish_settings.h"
 #include "settings/page_settings.h"
 
+#include <QByteArray>
+#include <QPointer>
+#include <QStringList>
 #include <QWidget>
 
 #include <filesystem>
@@ -23,6 +27,7 @@ class QListWidget;
 class QPushButton;
 class QRadioButton;
 class QStackedWidget;
+class QTemporaryDir;
 class QTimer;
 
 namespace optiloom {
@@ -36,6 +41,10 @@ class LinkLabel;
 class LocalPageServer;
 class Memo;
 class MessageBox;
+class PublishJob;
+class PublishProgressDialog;
+class PublishSettingsDialog;
+struct PublishOutcome;
 class SizeBox;
 
 class TfrmMain : public QWidget {
@@ -71,6 +80,9 @@ public:
     // replaced. The launcher must outlive the window.
     void setLauncher(Launcher& launcher) { m_launcher = &launcher; }
     Launcher& launcher() const { return *m_launcher; }
+
+    // The publishing helper (optiloom-cli) Publish runs: beside the executable until replaced.
+    void setPublishProgram(std::filesystem::path program) { m_publishProgram = std::move(program); }
 
     // What a click on a footer link does with the link's address: the launcher's default handler until replaced.
     using LinkOpener = std::function<void(const std::string& address)>;
@@ -117,17 +129,31 @@ private:
     void cbxISizeChange(SizeBox* sender);
 
     // Stand-ins that the features of their own files fill.
-    void LoadBranding();          // main_window_branding.cpp
-    void ListTemplates();         // main_window_templates.cpp
-    void cbxTemplatesChange();    // main_window_templates.cpp
-    void btnLoadClick();          // main_window_config.cpp
-    void btnSaveClick();          // main_window_config.cpp
-    void btnHelpClick();          // main_window_links.cpp
-    void btnMakeMoneyClick();     // main_window_links.cpp
-    void imgBannerClick();        // main_window_links.cpp
-    void gifBannerClick();        // main_window_links.cpp
-    void btnFinishClick();        // main_window_output.cpp
-    void btnPreviewClick();       // main_window_preview.cpp
+    void LoadBranding();       // main_window_branding.cpp
+    void ListTemplates();      // main_window_templates.cpp
+    void cbxTemplatesChange(); // main_window_templates.cpp
+    void btnLoadClick();       // main_window_config.cpp
+    void btnSaveClick();       // main_window_config.cpp
+    void btnHelpClick();       // main_window_links.cpp
+    void btnMakeMoneyClick();  // main_window_links.cpp
+    void imgBannerClick();     // main_window_links.cpp
+    void gifBannerClick();     // main_window_links.cpp
+    void btnFinishClick();     // main_window_output.cpp
+    void btnPreviewClick();    // main_window_preview.cpp
+    void btnPublishClick();    // main_window_publish.cpp
+
+    // Publishing (main_window_publish.cpp).
+    std::filesystem::path publishSettingsFile() const;
+    void showPublishDestination();
+    PublishJob& publishJob();
+    QStringList publishLoginArgs(const PublishSettings& settings, const QString& password, QByteArray& input) const;
+    void startPublish(const PublishSettings& settings, const QStringList& extraArgs);
+    void closePublishDialog();
+    void tellNoKeyringOnce();
+    void publishFinished(const PublishOutcome& outcome);
+    void confirmPublished();
+    void openPublishSettings(bool publishAfter);
+    void testPublishConnection(const QPointer<PublishSettingsDialog>& dialog);
     void memAutoresponderCheck(); // main_window_form_check.cpp
 
     // The server of the window's local pages (preview, manual), made on first use and stopped with the window.
@@ -156,6 +182,19 @@ private:
     Launcher* m_launcher;
     LinkOpener m_linkOpener;
     std::unique_ptr<LocalPageServer> m_pageServer;
+    // Publishing: the helper, its runs and dialogs, and what the current run publishes.
+    std::filesystem::path m_publishProgram;
+    PublishJob* m_publishJob = nullptr;
+    PublishJob* m_testJob = nullptr;
+    QPointer<PublishProgressDialog> m_publishDialog;
+    std::unique_ptr<QTemporaryDir> m_publishFolder;
+    PublishSettings m_publishSettings;
+    std::string m_publishName;
+    // A password typed this session; never written anywhere but to the helper's standard input.
+    QString m_sessionPassword;
+    bool m_publishToSettings = false;
+    bool m_keyringMissing = false;
+    bool m_toldNoKeyring = false;
     // The address of the last preview, which the next one replaces.
     std::string m_previewAddress;
     // The text the template list showed when its change event last ran: at first its design text.
@@ -230,6 +269,8 @@ private:
     QRadioButton* rbtClipboard = nullptr;
     QPushButton* btnFinish = nullptr;
     QPushButton* btnPreview = nullptr;
+    QPushButton* btnPublish = nullptr;
+    QLabel* lblPublishDestination = nullptr;
 };
 
 template <class F> void TfrmMain::guarded(const char* action, F&& handler) {

@@ -26,6 +26,7 @@ void TfrmMain::connectHandlers() {
     onClick(btnNext, "btnNextClick", &TfrmMain::btnNextClick);
     onClick(btnFinish, "btnFinishClick", &TfrmMain::btnFinishClick);
     onClick(btnPreview, "btnPreviewClick", &TfrmMain::btnPreviewClick);
+    onClick(btnPublish, "btnPublishClick", &TfrmMain::btnPublishClick);
 
     connect(imgBanner, &BannerPicture::clicked, this,
             [this] { guarded("imgBannerClick", [this] { imgBannerClick(); }); });

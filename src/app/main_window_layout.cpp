@@ -355,8 +355,12 @@ void TfrmMain::buildPage6(QWidget* page) {
     rbtSaveWeb->setChecked(true);
     btnFinish = button(page, "btnFinish", QStringLiteral("Finish"), 39, 127, 97, 25);
     btnPreview = button(page, "btnPreview", QStringLiteral("Preview"), 144, 127, 97, 25);
+    btnPublish = button(page, "btnPublish", QStringLiteral("Publish..."), 249, 127, 97, 25);
+    lblPublishDestination = placed(new QLabel(QString::fromLatin1(kNoWebHostText.data(), kNoWebHostText.size()), page),
+                                   "lblPublishDestination", 39, 160, 720, 17);
+    lblPublishDestination->setTextFormat(Qt::PlainText);
 
-    tabOrder({rbtSaveWeb, edtFilename, rbtClipboard, btnFinish, btnPreview});
+    tabOrder({rbtSaveWeb, edtFilename, rbtClipboard, btnFinish, btnPreview, btnPublish});
 }
 
 } // namespace optiloom

@@ -3,8 +3,10 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
+#include <optional>
 
 class QWidget;
 
@@ -23,6 +25,15 @@ public:
     // button at once); returns when the user has closed the box, or at once when a test hook is set.
     void show(Kind kind, const QString& text) const;
 
+    // Shows the text with the given buttons, the first the default and the last the escape button; returns the
+    // index of the button pressed. With an answer hook set, the hook answers; with only a test hook set, the
+    // text goes to it and the last button is the answer.
+    int ask(Kind kind, const QString& text, const QStringList& buttons) const;
+
+    // Asks for a password in a box that hides what is typed; nullopt when the user cancels. With a password hook
+    // set, the hook answers; with only a test hook set, the text goes to it and the answer is nullopt.
+    std::optional<QString> askPassword(const QString& text) const;
+
     QString caption(Kind kind) const;
     QString okText() const { return m_okText; }
     // A skin may bring captions and button text of its own.
@@ -31,6 +42,11 @@ public:
 
     // While set, boxes are handed to the hook instead of running a modal loop. An empty hook restores the boxes.
     static void setTestHook(TestHook hook);
+
+    using AnswerHook = std::function<int(const QString& text, const QStringList& buttons)>;
+    static void setAnswerHook(AnswerHook hook);
+    using PasswordHook = std::function<std::optional<QString>(const QString& text)>;
+    static void setPasswordHook(PasswordHook hook);
 
 private:
     QWidget* m_owner;

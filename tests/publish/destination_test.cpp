@@ -1,5 +1,7 @@
 // Destination addresses and remote names: what is accepted, how it reads, and what is refused with which words.
 #include "publish/destination.h"
+#include "publish/publish_settings.h"
+#include "support/temp_dir.h"
 #include "transfer/publisher.h"
 
 #include <gtest/gtest.h>
@@ -112,6 +114,38 @@ TEST(PublishDestination, fingerprints_compareAcrossSpellings) {
     EXPECT_TRUE(SameHostKeyFingerprint("SHA256:abcDEF+/", "abcDEF+/="));
     EXPECT_FALSE(SameHostKeyFingerprint("SHA256:abcDEF", "SHA256:ABCDEF"));
     EXPECT_FALSE(SameHostKeyFingerprint("SHA256:", "SHA256:"));
+}
+
+} // namespace
+} // namespace optiloom
+
+namespace optiloom {
+namespace {
+
+TEST(PublishDestination, settingsFile_roundTripsAndDescribesTheDestination) {
+    const test::TempDir dir;
+    const std::filesystem::path file = dir.path() / "publish.ini";
+    EXPECT_EQ(LoadPublishSettings(file), PublishSettings{});
+    EXPECT_EQ(DestinationLine(PublishSettings{}), "No web host set up yet");
+
+    PublishSettings settings;
+    settings.protocol = PublishProtocol::FtpTls;
+    settings.host = "ftp.example.com";
+    settings.port = 2121;
+    settings.user = "shop@example.com";
+    settings.folder = "/var/www";
+    settings.publicAddress = "https://example.com/";
+    settings.pinnedCertificate = "SHA256:AB:CD";
+    SavePublishSettings(file, settings);
+    EXPECT_EQ(LoadPublishSettings(file), settings);
+    EXPECT_EQ(DestinationLine(settings), "ftps://shop%40example.com@ftp.example.com:2121//var/www/");
+    EXPECT_EQ(PublicPageAddress(settings, "offer.htm"), "https://example.com/offer.htm");
+    settings.publicAddress = "https://example.com/special";
+    EXPECT_EQ(PublicPageAddress(settings, "offer.htm"), "https://example.com/special");
+
+    settings.folder = "a/../b";
+    expectRefused([&] { DestinationOf(settings); }, "\"..\"");
+    EXPECT_EQ(DestinationLine(settings), "No web host set up yet");
 }
 
 } // namespace

@@ -1,0 +1,53 @@
+// The window's publishing destination, kept in "publish.ini" beside settings.dat (never inside it). It holds no
+// password: that lives in the desktop's keyring.
+#pragma once
+
+#include "destination.h"
+
+#include <filesystem>
+#include <string>
+
+namespace optiloom {
+
+inline constexpr std::string_view kPublishSettingsFileName = "publish.ini";
+// Optiloom's known-hosts file for the window, beside publish.ini.
+inline constexpr std::string_view kPublishKnownHostsFileName = "known_hosts";
+inline constexpr std::string_view kNoWebHostText = "No web host set up yet";
+
+enum class PublishLogin { Password, KeyFile, Agent };
+
+struct PublishSettings {
+    PublishProtocol protocol = PublishProtocol::Sftp;
+    std::string host;
+    std::uint16_t port = kDefaultSftpPort;
+    std::string user;
+    // Inside the login folder ("public_html/offer"), or absolute ("/var/www").
+    std::string folder;
+    // The page's public address, opened after publishing; may be empty.
+    std::string publicAddress;
+    PublishLogin login = PublishLogin::Password;
+    std::string keyFile;
+    // FTP over TLS: the certificate fingerprint the user trusted for a self-signed server.
+    std::string pinnedCertificate;
+
+    bool operator==(const PublishSettings&) const = default;
+    bool configured() const { return !host.empty() && !user.empty(); }
+};
+
+// The destination the settings describe; PublishError(BadAddress) saying what is wrong with them.
+PublishDestination DestinationOf(const PublishSettings& settings);
+
+// The line under the buttons: the destination address, or "No web host set up yet".
+std::string DestinationLine(const PublishSettings& settings);
+
+// The public address of the page published under remoteName: the settings' public address as given when it
+// names a page (it does not end in "/"), otherwise that address with remoteName appended. Empty without one.
+std::string PublicPageAddress(const PublishSettings& settings, const std::string& remoteName);
+
+// Reads publish.ini; a missing file gives the defaults (not configured). Throws FileError when unreadable.
+PublishSettings LoadPublishSettings(const std::filesystem::path& file);
+
+// Writes publish.ini atomically.
+void SavePublishSettings(const std::filesystem::path& file, const PublishSettings& settings);
+
+} // namespace optiloom

@@ -2,7 +2,7 @@
 JOBS ?= $(shell nproc)
 FUZZ_SECONDS ?= 60
 
-.PHONY: all deps build run test asan fuzz bench format format-check audit-templates
+.PHONY: all deps build run test asan fuzz bench format format-check audit-templates dist
 
 all: build
 
@@ -50,3 +50,20 @@ format:
 format-check:
 	@scripts/install-deps format
 	git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run --Werror
+
+# The release packages in build/dist: the portable archive from build/release, the Debian package from a second
+# release build in the system layout. Both builds compile the same sources with the same flags, so ccache (with
+# paths taken relative to the checkout) makes the second one cheap.
+DIST_CACHE = CCACHE_BASEDIR=$(CURDIR) CMAKE_CXX_COMPILER_LAUNCHER=ccache CMAKE_C_COMPILER_LAUNCHER=ccache
+dist:
+	@scripts/install-deps dist
+	$(DIST_CACHE) cmake --preset release
+	$(DIST_CACHE) cmake --build --preset release -j $(JOBS)
+	cmake --install build/release --prefix build/app >/dev/null
+	$(DIST_CACHE) cmake --preset package
+	$(DIST_CACHE) cmake --build --preset package -j $(JOBS)
+	rm -rf build/dist
+	cpack --config build/release/CPackConfig.cmake -B build/dist
+	cpack --config build/package/CPackConfig.cmake -B build/dist
+	rm -rf build/dist/_CPack_Packages
+	@ls -l build/dist

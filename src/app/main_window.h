@@ -197,6 +197,8 @@ private:
     bool m_toldNoKeyring = false;
     // The address of the last preview, which the next one replaces.
     std::string m_previewAddress;
+    // The address the manual is served at once Help has opened it.
+    std::string m_manualAddress;
     // The text the template list showed when its change event last ran: at first its design text.
     std::string m_templateShown = TPageSettings{}.cbxTemplates;
 

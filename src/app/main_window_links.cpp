@@ -3,11 +3,29 @@
 
 #include "branding/link_actions.h"
 #include "desktop/launcher.h"
+#include "desktop/local_page_server.h"
+#include "message_box.h"
+#include "qt_text.h"
+#include "utils/file_io.h"
 
 namespace optiloom {
 
 void TfrmMain::btnHelpClick() {
-    m_launcher->openInBrowser(HelpAddress());
+    if (const std::string address = HelpAddress(); !address.empty()) {
+        m_launcher->openInBrowser(address);
+        return;
+    }
+    // No online help configured: the manual built with the program, through the local page server, since
+    // sandboxed browsers cannot read files under /usr/share or in hidden folders.
+    if (m_manualAddress.empty()) {
+        m_manualAddress = pageServer().addPage(kManualFileName, ReadFileBytes(ManualFile(m_folders)));
+    }
+    if (!m_launcher->openInBrowser(m_manualAddress)) {
+        msgMain->show(MessageBox::Kind::Information,
+                      ToQString("No web browser could be started to show the manual. Open this address in your "
+                                "browser to read it:\n" +
+                                m_manualAddress));
+    }
 }
 
 void TfrmMain::btnMakeMoneyClick() {

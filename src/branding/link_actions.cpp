@@ -2,8 +2,11 @@
 
 namespace optiloom {
 
-std::string HelpAddress() {
-    return "http://" + std::string(kHelpHost) + "/loomhelp";
+std::string HelpAddress(std::string_view host) {
+    if (host.empty()) {
+        return {};
+    }
+    return "http://" + std::string(host) + "/loomhelp";
 }
 
 std::string MakeMoneyAddress(std::string_view affiliateId) {

@@ -18,7 +18,12 @@ TEST(MakeMoneyAddress, productSiteOnlyWhenTheIdentifierHoldsAfidInLowerCase) {
     for (const auto& [id, address] : rows) {
         EXPECT_EQ(MakeMoneyAddress(id), address) << id;
     }
-    EXPECT_EQ(HelpAddress(), "http://" + std::string(kHelpHost) + "/loomhelp");
+}
+
+TEST(HelpAddress, theHelpHostsPageOrNothingWithoutAHost) {
+    EXPECT_EQ(HelpAddress("help.example.org"), "http://help.example.org/loomhelp");
+    EXPECT_EQ(HelpAddress(""), "");
+    EXPECT_EQ(HelpAddress(), HelpAddress(kHelpHost));
 }
 
 } // namespace

@@ -295,7 +295,7 @@ TEST(Cli, helpVersionAndUnknownCommands) {
         EXPECT_TRUE(contains(help.out, part)) << part;
     }
     EXPECT_EQ(runCli({"generate", "--help"}).status, 0);
-    EXPECT_EQ(runCli({"--version"}).out, std::string("optiloom-cli ") + "1.0.0\n");
+    EXPECT_EQ(runCli({"--version"}).out, std::string("optiloom-cli ") + OPTILOOM_VERSION + "\n");
     EXPECT_EQ(runCli({}).status, 2);
     const RunResult unknown = runCli({"frobnicate"});
     EXPECT_EQ(unknown.status, 2);

@@ -285,7 +285,8 @@ TEST(SystemLauncher, openInBrowser_falseWithoutAUsableDefaultBrowser) {
 }
 
 TEST(SystemLauncher, helpAndMakeMoneyOpenInTheBrowser) {
-    for (const std::string& address : {HelpAddress(), MakeMoneyAddress("?afid=77"), MakeMoneyAddress("/12345")}) {
+    for (const std::string& address :
+         {HelpAddress("help.example.org"), MakeMoneyAddress("?afid=77"), MakeMoneyAddress("/12345")}) {
         SCOPED_TRACE(address);
         FakeDesktop desktop;
         installApp(desktop, desktop.dataDir(1) / "applications", "browser.desktop", "opened");

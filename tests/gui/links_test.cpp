@@ -30,6 +30,11 @@ Launches only(const std::string& how, const std::string& address) {
 
 class LinksTest : public BrandedWindowTest {
 protected:
+    void SetUp() override {
+        BrandedWindowTest::SetUp();
+        dir.write("manual.html", "<h1>Optiloom user manual</h1>");
+    }
+
     // Every address opened so far, and how.
     Launches launches() const {
         Launches found;
@@ -39,12 +44,27 @@ protected:
         return found;
     }
 
+    // Help's launch is the only one: the online help page when the build names a help host, else the manual on
+    // the local page server.
+    static void expectOnlyHelpOpened(const Launches& found) {
+        if (!kHelpHost.empty()) {
+            EXPECT_EQ(found, only("browser", "http://" + std::string(kHelpHost) + "/loomhelp"));
+            return;
+        }
+        ASSERT_EQ(found.size(), 1u);
+        const auto& [how, arguments] = *found.begin();
+        EXPECT_EQ(how, "browser");
+        ASSERT_EQ(arguments.size(), 1u);
+        EXPECT_TRUE(arguments[0].starts_with("http://127.0.0.1:")) << arguments[0];
+        EXPECT_TRUE(arguments[0].ends_with("/manual.html")) << arguments[0];
+    }
+
     // Clicks something that must open nothing, then Help, which must still open: only Help's launch may be
     // recorded.
     void expectNothingOpenedBy(const std::function<void()>& action) {
         action();
         click("btnHelp");
-        EXPECT_EQ(launches(), only("browser", "http://" + std::string(kHelpHost) + "/loomhelp"));
+        expectOnlyHelpOpened(launches());
     }
 
     void clickWidget(const char* name) { QTest::mouseClick(find<QWidget>(name), Qt::LeftButton, {}, QPoint(1, 1)); }
@@ -52,8 +72,19 @@ protected:
 
 TEST_F(LinksTest, help_opensTheHelpPageInTheBrowserWithTheAddressAsItsOnlyArgument) {
     click("btnHelp");
-    EXPECT_EQ(launches(), only("browser", "http://" + std::string(kHelpHost) + "/loomhelp"));
+    expectOnlyHelpOpened(launches());
     EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(LinksTest, help_withoutTheManual_namesItsPath) {
+    if (!kHelpHost.empty()) {
+        GTEST_SKIP() << "this build opens the online help";
+    }
+    fs::remove(dir.path() / "manual.html");
+    click("btnHelp");
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_TRUE(errors[0].message.contains(QString::fromStdString((dir.path() / "manual.html").string())))
+        << errors[0].message.toStdString();
 }
 
 TEST_F(LinksTest, makeMoney_opensThePageOfTheAffiliateIdentifier) {

@@ -4,7 +4,10 @@
 #include "tagged_text.h"
 #include "utils/errors.h"
 #include "utils/file_io.h"
+#include "utils/text_encoding.h"
 #include "utils/text_lines.h"
+
+#include <array>
 
 namespace optiloom {
 
@@ -18,13 +21,29 @@ std::string closeTag(std::string_view key) {
     return "<%%/" + std::string(key) + "%%>";
 }
 
-// A value long enough to fill the screen is cut in the message; its start is enough to find it.
+// A value long enough to fill the screen is cut in the message; its start is enough to find it. A UTF-8 text is
+// cut between characters, so the message stays readable.
 std::string quotedForMessage(std::string_view value) {
     constexpr size_t kShownBytes = 80;
     if (value.size() <= kShownBytes) {
         return "'" + std::string(value) + "'";
     }
-    return "'" + std::string(value.substr(0, kShownBytes)) + "...' (" + std::to_string(value.size()) + " bytes)";
+    size_t cut = kShownBytes;
+    if (IsValidUtf8(value)) {
+        while (cut > 0 && (static_cast<unsigned char>(value[cut]) & 0xC0u) == 0x80u) {
+            --cut;
+        }
+    }
+    return "'" + std::string(value.substr(0, cut)) + "...' (" + std::to_string(value.size()) + " bytes)";
+}
+
+bool isTextKind(FieldKind kind) {
+    return kind == FieldKind::Line || kind == FieldKind::Text;
+}
+
+// The bytes a save writes for a text entry that held value: what a save does to the text, done to its bytes.
+std::string savedBytes(const SettingsField& field, std::string_view value) {
+    return field.kind == FieldKind::Text ? StripTrailingLineBreak(value) : std::string(value);
 }
 
 ConversionError badEntry(const SettingsField& field, std::string_view value, const ConversionError& cause) {
@@ -44,34 +63,8 @@ ConversionError badEntry(const SettingsField& field, std::string_view value, con
     return ConversionError(message);
 }
 
-} // namespace
-
-std::string EncodeSettingsFile(const TPageSettings& settings) {
-    std::string out;
-    for (const SettingsField& field : kSettingsFields) {
-        out += openTag(field.key);
-        out += EncodeFieldValue(settings, field);
-        out += closeTag(field.key);
-        out += "\r\n";
-    }
-    return out;
-}
-
-TPageSettings DecodeSettingsFile(std::string_view bytes, const TPageSettings& current, const FontList& fonts) {
-    TaggedText remaining(NormalizeLineBreaks(bytes));
-    TPageSettings loaded = current;
-    for (const SettingsField& field : kSettingsFields) {
-        const std::string_view value = remaining.ExtractTagged(openTag(field.key), closeTag(field.key));
-        try {
-            ApplyFieldValue(loaded, field, value, fonts);
-        } catch (const ConversionError& error) {
-            throw badEntry(field, value, error);
-        }
-    }
-    return loaded;
-}
-
-void SaveSettingsFile(const std::filesystem::path& file, const TPageSettings& settings) {
+// A value holding a NUL is refused before anything is written: a load stops reading at the first NUL.
+void refuseNul(const TPageSettings& settings) {
     for (const SettingsField& field : kSettingsFields) {
         if (EncodeFieldValue(settings, field).find('\0') != std::string::npos) {
             throw ConversionError("The settings entry " + std::string(field.key) +
@@ -79,20 +72,149 @@ void SaveSettingsFile(const std::filesystem::path& file, const TPageSettings& se
                                   "would not load back. Remove it and save again; nothing was saved.");
         }
     }
+}
+
+} // namespace
+
+// Reading and writing the entries, with or without converting their values; the one place that knows the
+// file's layout and the origin's entries.
+struct SettingsFileCodec {
+    using Values = std::array<std::string, kSettingsFieldCount>;
+
+    static std::string join(const Values& values) {
+        std::string out;
+        for (size_t i = 0; i < kSettingsFields.size(); ++i) {
+            out += openTag(kSettingsFields[i].key);
+            out += values[i];
+            out += closeTag(kSettingsFields[i].key);
+            out += "\r\n";
+        }
+        return out;
+    }
+
+    // Applies every entry of the file to current, each value read in encoding when one is given; origin, when
+    // given, gets the encoding and the text entries.
+    static TPageSettings decode(std::string_view bytes, const TPageSettings& current, const FontList& fonts,
+                                std::optional<TextEncoding> encoding, SettingsFileOrigin* origin) {
+        TaggedText remaining(NormalizeLineBreaks(bytes));
+        if (encoding && origin != nullptr) {
+            origin->m_encoding = *encoding;
+        }
+        TPageSettings loaded = current;
+        for (size_t i = 0; i < kSettingsFields.size(); ++i) {
+            const SettingsField& field = kSettingsFields[i];
+            const std::string_view raw = remaining.ExtractTagged(openTag(field.key), closeTag(field.key));
+            const std::string value = encoding ? DecodeText(raw, *encoding) : std::string(raw);
+            try {
+                ApplyFieldValue(loaded, field, value, fonts);
+            } catch (const ConversionError& error) {
+                throw badEntry(field, value, error);
+            }
+            if (origin != nullptr && isTextKind(field.kind)) {
+                origin->m_entries[i] =
+                    SettingsFileOrigin::Entry{EncodeFieldValue(loaded, field), savedBytes(field, raw)};
+            }
+        }
+        return loaded;
+    }
+
+    static EncodedSettingsFile encode(const TPageSettings& settings, const SettingsFileOrigin& origin) {
+        Values texts;
+        for (size_t i = 0; i < kSettingsFields.size(); ++i) {
+            texts[i] = DecodeText(EncodeFieldValue(settings, kSettingsFields[i]));
+        }
+        const auto unedited = [&](size_t i) { return origin.m_entries[i] && origin.m_entries[i]->text == texts[i]; };
+        // One text the file's encoding cannot hold makes the whole file UTF-8; its unedited entries then lose
+        // their old bytes, not their characters.
+        TextEncoding target = origin.m_encoding;
+        for (size_t i = 0; i < texts.size() && target != TextEncoding::Utf8; ++i) {
+            if (!unedited(i) && !CanEncode(texts[i], target)) {
+                target = TextEncoding::Utf8;
+            }
+        }
+        EncodedSettingsFile result;
+        result.origin.m_encoding = target;
+        Values values;
+        for (size_t i = 0; i < kSettingsFields.size(); ++i) {
+            if (target == origin.m_encoding && unedited(i)) {
+                values[i] = origin.m_entries[i]->bytes;
+            } else {
+                values[i] = EncodeTextExactly(texts[i], target).value_or(texts[i]);
+            }
+            if (isTextKind(kSettingsFields[i].kind)) {
+                result.origin.m_entries[i] = SettingsFileOrigin::Entry{texts[i], values[i]};
+            }
+        }
+        result.bytes = join(values);
+        return result;
+    }
+};
+
+void SettingsFileOrigin::setShownTexts(const TPageSettings& shown) {
+    for (size_t i = 0; i < kSettingsFields.size(); ++i) {
+        if (m_entries[i]) {
+            m_entries[i]->text = DecodeText(EncodeFieldValue(shown, kSettingsFields[i]));
+        }
+    }
+}
+
+std::string EncodeSettingsFile(const TPageSettings& settings) {
+    SettingsFileCodec::Values values;
+    for (size_t i = 0; i < kSettingsFields.size(); ++i) {
+        values[i] = EncodeFieldValue(settings, kSettingsFields[i]);
+    }
+    return SettingsFileCodec::join(values);
+}
+
+EncodedSettingsFile EncodeSettingsFile(const TPageSettings& settings, const SettingsFileOrigin& origin) {
+    return SettingsFileCodec::encode(settings, origin);
+}
+
+TPageSettings DecodeSettingsFile(std::string_view bytes, const TPageSettings& current, const FontList& fonts) {
+    return SettingsFileCodec::decode(bytes, current, fonts, std::nullopt, nullptr);
+}
+
+LoadedSettingsFile ReadSettingsFile(std::string_view bytes, const TPageSettings& current, const FontList& fonts) {
+    LoadedSettingsFile loaded;
+    // Decided on what a load reads: the bytes before the first NUL.
+    const TextEncoding encoding = DetectEncoding(bytes.substr(0, bytes.find('\0')));
+    loaded.settings = SettingsFileCodec::decode(bytes, current, fonts, encoding, &loaded.origin);
+    return loaded;
+}
+
+void SaveSettingsFile(const std::filesystem::path& file, const TPageSettings& settings) {
+    refuseNul(settings);
     WriteFileAtomic(file, EncodeSettingsFile(settings));
 }
 
-void SaveConfiguration(const std::filesystem::path& appDir, const TPageSettings& settings) {
-    SaveSettingsFile(ResolveNoCase(appDir, kSettingsFileName), settings);
+SettingsFileOrigin SaveSettingsFile(const std::filesystem::path& file, const TPageSettings& settings,
+                                    const SettingsFileOrigin& origin) {
+    refuseNul(settings);
+    EncodedSettingsFile encoded = EncodeSettingsFile(settings, origin);
+    WriteFileAtomic(file, encoded.bytes);
+    return std::move(encoded.origin);
 }
 
-std::optional<TPageSettings> LoadConfiguration(const std::filesystem::path& appDir, const TPageSettings& current,
-                                               const FontList& fonts) {
+SettingsFileOrigin SaveConfiguration(const std::filesystem::path& appDir, const TPageSettings& settings,
+                                     const SettingsFileOrigin& origin) {
+    return SaveSettingsFile(ResolveNoCase(appDir, kSettingsFileName), settings, origin);
+}
+
+std::optional<LoadedSettingsFile> LoadConfigurationFile(const std::filesystem::path& appDir,
+                                                        const TPageSettings& current, const FontList& fonts) {
     const std::filesystem::path path = ResolveNoCase(appDir, kSettingsFileName);
     if (!IsExistingFile(path)) {
         return std::nullopt;
     }
-    return DecodeSettingsFile(ReadFileBytes(path, kMaxSettingsFileBytes), current, fonts);
+    return ReadSettingsFile(ReadFileBytes(path, kMaxSettingsFileBytes), current, fonts);
+}
+
+std::optional<TPageSettings> LoadConfiguration(const std::filesystem::path& appDir, const TPageSettings& current,
+                                               const FontList& fonts) {
+    if (std::optional<LoadedSettingsFile> loaded = LoadConfigurationFile(appDir, current, fonts)) {
+        return std::move(loaded->settings);
+    }
+    return std::nullopt;
 }
 
 } // namespace optiloom

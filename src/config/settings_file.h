@@ -3,7 +3,10 @@
 
 #include "settings/font_list.h"
 #include "settings/page_settings.h"
+#include "settings/settings_fields.h"
+#include "utils/text_encoding.h"
 
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -21,8 +24,44 @@ inline constexpr std::uintmax_t kMaxSettingsFileBytes = 64u * 1024u * 1024u;
 inline constexpr std::string_view kConfigurationSavedMessage = "Configuration saved successfully!";
 inline constexpr std::string_view kConfigurationLoadedMessage = "Configuration loaded successfully!";
 
-// The file's bytes: the 30 entries "<%%Key%%>value<%%/Key%%>" in key order, each followed by CR LF.
+// What the settings file held when it was last loaded or saved: its encoding, decided once for the whole file,
+// and the bytes of its text entries. The next save writes that encoding again, and an entry whose text nobody
+// edited keeps its bytes exactly. A default origin stands for a file made from scratch: UTF-8.
+class SettingsFileOrigin {
+public:
+    // UTF-8 or Windows-1252.
+    TextEncoding encoding() const { return m_encoding; }
+
+    // The texts as the inputs show them right after the load stand for the file's entries: a save writes an
+    // entry whose text still reads so with the bytes the file held, even where showing it changed the text.
+    void setShownTexts(const TPageSettings& shown);
+
+private:
+    friend struct SettingsFileCodec;
+
+    struct Entry {
+        std::string text;  // Unicode, as a save would write the value
+        std::string bytes; // what the file holds for it
+    };
+
+    TextEncoding m_encoding = TextEncoding::Utf8;
+    std::array<std::optional<Entry>, kSettingsFieldCount> m_entries;
+};
+
+// The file's bytes: the 30 entries "<%%Key%%>value<%%/Key%%>" in key order, each followed by CR LF, every value
+// written byte for byte as held, without any conversion.
 std::string EncodeSettingsFile(const TPageSettings& settings);
+
+struct EncodedSettingsFile {
+    std::string bytes;
+    // The origin the written file has.
+    SettingsFileOrigin origin;
+};
+
+// The file's bytes for settings whose texts are Unicode (UTF-8; other bytes read as Windows-1252), in origin's
+// encoding: an unedited text entry keeps the bytes origin holds for it, the others are converted. When a text
+// holds a character that Windows-1252 cannot hold, the whole file is written in UTF-8.
+EncodedSettingsFile EncodeSettingsFile(const TPageSettings& settings, const SettingsFileOrigin& origin);
 
 // current with every entry of the file applied by its field's rules. Keys are looked for in key
 // order only, tags match without regard to the case of a-z, and a missing key reads as the empty
@@ -31,20 +70,39 @@ std::string EncodeSettingsFile(const TPageSettings& settings);
 // touched.
 TPageSettings DecodeSettingsFile(std::string_view bytes, const TPageSettings& current, const FontList& fonts);
 
+struct LoadedSettingsFile {
+    TPageSettings settings;
+    SettingsFileOrigin origin;
+};
+
+// DecodeSettingsFile with every value read as Unicode: the file's encoding is decided once (UTF-8 when the
+// bytes read are valid UTF-8, otherwise Windows-1252) and kept in the origin with the bytes of its entries.
+LoadedSettingsFile ReadSettingsFile(std::string_view bytes, const TPageSettings& current, const FontList& fonts);
+
 // Replaces file as a whole and atomically with the settings file of settings; on failure FileError names
 // the path and the reason and the previous file stays intact. A value holding a NUL byte is refused with a
 // ConversionError before anything is written: a load stops reading at the first NUL, so the file would not
 // load back.
 void SaveSettingsFile(const std::filesystem::path& file, const TPageSettings& settings);
 
-// SaveSettingsFile to appDir's settings.dat, whatever the letter case of its existing name.
-void SaveConfiguration(const std::filesystem::path& appDir, const TPageSettings& settings);
+// The same with the Unicode texts written in origin's encoding (EncodeSettingsFile); gives the origin of the file
+// as written.
+SettingsFileOrigin SaveSettingsFile(const std::filesystem::path& file, const TPageSettings& settings,
+                                    const SettingsFileOrigin& origin);
 
-// The inputs loaded from appDir's settings.dat, or nothing when there is no such file (a folder or
-// other non-file under that name counts as no file): the caller then leaves its inputs as they are.
-// Throws FileError when the file cannot be read, LimitError above kMaxSettingsFileBytes and
-// ConversionError for a bad value, always before anything is handed back.
+// SaveSettingsFile with origin to appDir's settings.dat, whatever the letter case of its existing name.
+SettingsFileOrigin SaveConfiguration(const std::filesystem::path& appDir, const TPageSettings& settings,
+                                     const SettingsFileOrigin& origin = {});
+
+// The inputs loaded from appDir's settings.dat (ReadSettingsFile: values read as Unicode), or nothing when there is no
+// such file (a folder or other non-file under that name counts as no file): the caller then leaves its inputs as they
+// are. Throws FileError when the file cannot be read, LimitError above kMaxSettingsFileBytes and ConversionError for a
+// bad value, always before anything is handed back.
 std::optional<TPageSettings> LoadConfiguration(const std::filesystem::path& appDir, const TPageSettings& current,
                                                const FontList& fonts);
+
+// LoadConfiguration with the file's origin (ReadSettingsFile).
+std::optional<LoadedSettingsFile> LoadConfigurationFile(const std::filesystem::path& appDir,
+                                                        const TPageSettings& current, const FontList& fonts);
 
 } // namespace optiloom

@@ -1,6 +1,7 @@
 #include "error_reporter.h"
 
 #include "error_dialog.h"
+#include "qt_text.h"
 #include "utils/errors.h"
 
 #include <QDateTime>
@@ -34,8 +35,9 @@ ErrorReport ErrorReporter::describe(const char* action, const std::exception* er
         report.message = QStringLiteral("An error of unknown kind occurred.");
         return report;
     }
-    // Core errors carry the user's message in what(), in the system's code page.
-    report.message = QString::fromLocal8Bit(error->what());
+    // Core errors carry the user's message in what(), bytes read by the encoding rule (a file name in it may be
+    // in either encoding).
+    report.message = ToQString(error->what());
     if (const auto* own = dynamic_cast<const Error*>(error)) {
         report.kind = QString::fromUtf8(own->kind());
     } else if (dynamic_cast<const std::bad_alloc*>(error) != nullptr) {

@@ -1,6 +1,7 @@
 // The main window of the wizard: toolbar, banner bar, the wizard's pages, the wizard bar and the link bar.
 #pragma once
 
+#include "config/settings_file.h"
 #include "desktop/app_folders.h"
 #include "error_reporter.h"
 #include "publish/publish_settings.h"
@@ -163,6 +164,8 @@ private:
     // (main_window_templates.cpp).
     std::string shownTemplate() const;
     void templateSelectionChanged();
+    // The entry of the template named so (its file's name, else the name as shown); -1 when there is none.
+    int findTemplate(const std::string& name) const;
 
     // Branding state, filled once by LoadBranding.
     std::string FAffiliateID;
@@ -201,6 +204,8 @@ private:
     std::string m_manualAddress;
     // The text the template list showed when its change event last ran: at first its design text.
     std::string m_templateShown = TPageSettings{}.cbxTemplates;
+    // The encoding and entries settings.dat had when last loaded or saved, so Save writes it back alike.
+    SettingsFileOrigin m_settingsOrigin;
 
     // Toolbar.
     QFrame* bsSkinPanel1 = nullptr;

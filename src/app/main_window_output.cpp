@@ -14,8 +14,9 @@ void TfrmMain::btnFinishClick() {
     // so no confirmation is shown.
     const PageOutputResult result = FinishPage(TemplatesOf(m_folders), m_folders.userDir, readSettings());
     if (result.outcome == OutputOutcome::Produced) {
-        // Plain text in the local 8-bit code page, replacing whatever the clipboard held; an empty page too.
-        QGuiApplication::clipboard()->setText(ToQString(result.page));
+        // Plain text, the page read in its template's encoding, replacing whatever the clipboard held; an empty
+        // page too.
+        QGuiApplication::clipboard()->setText(ToQString(result.page, result.pageEncoding));
     }
     msgMain->show(result.kind == MessageKind::Error ? MessageBox::Kind::Error : MessageBox::Kind::Information,
                   ToQString(result.message));

@@ -12,17 +12,35 @@
 
 namespace optiloom {
 
+namespace {
+
+// Each entry keeps the template's name as its file has it: the entry shows the name decoded, and a name that is
+// not UTF-8 still finds its own file.
+constexpr int kFileNameRole = Qt::UserRole;
+
+} // namespace
+
 std::string TfrmMain::shownTemplate() const {
     // Until an entry is selected the box shows its placeholder: the design text, or the text it kept.
-    return ToBytes(cbxTemplates->currentIndex() < 0 ? cbxTemplates->placeholderText() : cbxTemplates->currentText());
+    if (cbxTemplates->currentIndex() < 0) {
+        return ToBytes(cbxTemplates->placeholderText());
+    }
+    return cbxTemplates->currentData(kFileNameRole).toByteArray().toStdString();
+}
+
+int TfrmMain::findTemplate(const std::string& name) const {
+    const int index =
+        cbxTemplates->findData(QByteArray(name.data(), static_cast<qsizetype>(name.size())), kFileNameRole);
+    return index >= 0 ? index : cbxTemplates->findText(ToQString(name), Qt::MatchFixedString | Qt::MatchCaseSensitive);
 }
 
 void TfrmMain::ListTemplates() {
     // Removing the entries leaves the shown text as it was: the placeholder takes it over.
-    cbxTemplates->setPlaceholderText(ToQString(shownTemplate()));
+    cbxTemplates->setPlaceholderText(cbxTemplates->currentIndex() < 0 ? cbxTemplates->placeholderText()
+                                                                      : cbxTemplates->currentText());
     cbxTemplates->clear();
     for (const std::string& name : ListTemplateNames(TemplatesOf(m_folders))) {
-        cbxTemplates->addItem(ToQString(name));
+        cbxTemplates->addItem(ToQString(name), QByteArray(name.data(), static_cast<qsizetype>(name.size())));
     }
     if (cbxTemplates->count() > 0) {
         // Runs cbxTemplatesChange when the shown text changes (templateSelectionChanged).

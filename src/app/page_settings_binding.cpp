@@ -59,8 +59,7 @@ void TfrmMain::applySettings(const TPageSettings& s) {
     // Only a template the list holds can be chosen; the template list itself is never changed here. The
     // template shown stays selected as it is, even when an earlier entry bears the same name.
     if (s.cbxTemplates != shownTemplate()) {
-        const int templateIndex =
-            cbxTemplates->findText(ToQString(s.cbxTemplates), Qt::MatchFixedString | Qt::MatchCaseSensitive);
+        const int templateIndex = findTemplate(s.cbxTemplates);
         if (templateIndex >= 0) {
             cbxTemplates->setCurrentIndex(templateIndex);
         }

@@ -17,18 +17,19 @@ struct Candidate {
     std::string text;
 };
 
-// The entries of numbered keys that are set, in the order of their digits; second is read only for those.
+// The entries of numbered keys that are set, in the order of their digits; second is read only for those. Values
+// are read in the file's encoding.
 std::vector<Candidate> collect(const IniFile& ini, int count, const std::string& firstPrefix,
                                const std::string& firstSuffix, const std::string& secondPrefix,
                                const std::string& secondSuffix) {
     std::vector<Candidate> found;
     for (int n = 1; n <= count; ++n) {
         const std::string digit = std::to_string(n);
-        std::string first = ini.ReadString(kBrandingSection, firstPrefix + digit + firstSuffix);
+        std::string first = ini.ReadText(kBrandingSection, firstPrefix + digit + firstSuffix);
         if (first.empty()) {
             continue;
         }
-        found.push_back({std::move(first), ini.ReadString(kBrandingSection, secondPrefix + digit + secondSuffix)});
+        found.push_back({std::move(first), ini.ReadText(kBrandingSection, secondPrefix + digit + secondSuffix)});
     }
     return found;
 }
@@ -109,10 +110,11 @@ BrandingPlan PlanBranding(const fs::path& appDir, RandomSource& random) {
     const IniFile ini = IniFile::Read(brandingFile);
     plan.hasBrandingFile = true;
 
-    if (std::string caption = ini.ReadString(kBrandingSection, "AppName"); !caption.empty()) {
+    // Every text is read in the file's encoding, decided once for the whole file.
+    if (std::string caption = ini.ReadText(kBrandingSection, "AppName"); !caption.empty()) {
         plan.caption = std::move(caption);
     }
-    plan.affiliateId = ini.ReadString(kBrandingSection, "AfiliateID");
+    plan.affiliateId = ini.ReadText(kBrandingSection, "AfiliateID");
 
     const std::vector<Candidate> banners = collect(ini, kBannerCount, "BannerPath", "", "BannerURL", "");
     std::size_t drawn = 0;
@@ -149,8 +151,12 @@ BrandingPlan PlanBranding(const fs::path& appDir, RandomSource& random) {
 
     plan.skinFile = existingFile(appDir, kSkinFileName);
 
-    plan.iconPath = ini.ReadString(kBrandingSection, "IconPath");
+    plan.iconPath = ini.ReadText(kBrandingSection, "IconPath");
     plan.iconFile = existingFile(appDir, FileNamePart(plan.iconPath));
+    if (!plan.iconFile) {
+        // A file copied over byte for byte may still bear its name in the branding file's own encoding.
+        plan.iconFile = existingFile(appDir, FileNamePart(ini.ReadString(kBrandingSection, "IconPath")));
+    }
     return plan;
 }
 

@@ -46,6 +46,7 @@ IniFile IniFile::Parse(std::string_view bytes) {
         bytes.remove_prefix(kUtf8ByteOrderMark.size());
     }
     IniFile file;
+    file.m_encoding = DetectEncoding(bytes);
     Section* current = nullptr;
     std::size_t position = 0;
     while (position < bytes.size()) {
@@ -81,6 +82,10 @@ const IniFile::Section* IniFile::findSection(std::string_view section) const {
         }
     }
     return nullptr;
+}
+
+std::string IniFile::ReadText(std::string_view section, std::string_view key) const {
+    return DecodeText(ReadString(section, key), m_encoding);
 }
 
 bool IniFile::HasSection(std::string_view section) const {

@@ -1,6 +1,8 @@
 // Reading private-profile (INI) files such as the branding file "dbconfig.dat".
 #pragma once
 
+#include "utils/text_encoding.h"
+
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -35,6 +37,13 @@ public:
     // The value of key in section, or the empty text when either is absent.
     std::string ReadString(std::string_view section, std::string_view key) const;
 
+    // The file's encoding, decided once for the whole file: UTF-8 when its bytes are valid UTF-8, else
+    // Windows-1252.
+    TextEncoding encoding() const { return m_encoding; }
+
+    // ReadString read in the file's encoding, as Unicode (UTF-8).
+    std::string ReadText(std::string_view section, std::string_view key) const;
+
 private:
     struct Section {
         std::string name;
@@ -44,6 +53,7 @@ private:
     const Section* findSection(std::string_view section) const;
 
     std::vector<Section> m_sections;
+    TextEncoding m_encoding = TextEncoding::Utf8;
 };
 
 } // namespace optiloom

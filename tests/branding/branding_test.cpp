@@ -90,6 +90,40 @@ TEST(PlanBranding, aFileStartingWithAByteOrderMark_keepsItsFirstSection) {
     EXPECT_EQ(*plan.caption, "Branded");
 }
 
+TEST(PlanBranding, aWindows1252FileReadsEveryTextInItsEncoding) {
+    TempDir dir;
+    dir.write("dbconfig.dat", settings("AppName=Caf\xE9 \x96 50% off\r\nAfiliateID=?ref=Jos\xE9\r\n"
+                                       "Link1URL=http://example.com/caf\xE9\r\nLink1Name=\x93"
+                                       "Caf\xE9\x94\r\n"
+                                       "IconPath=C:\\Brand\\Caf\xE9.ico\r\n"));
+    // The icon as a copy to this system names it: in UTF-8.
+    dir.write("Caf\xC3\xA9.ico", "icon bytes");
+    const BrandingPlan plan = PlanBranding(dir.appDir());
+    EXPECT_EQ(plan.caption, "Caf\xC3\xA9 \xE2\x80\x93 50% off");
+    EXPECT_EQ(plan.affiliateId, "?ref=Jos\xC3\xA9");
+    EXPECT_EQ(plan.link1Url, "http://example.com/caf\xC3\xA9");
+    EXPECT_EQ(plan.link1Name, "\xE2\x80\x9C"
+                              "Caf\xC3\xA9\xE2\x80\x9D");
+    EXPECT_EQ(plan.iconPath, "C:\\Brand\\Caf\xC3\xA9.ico");
+    EXPECT_EQ(plan.iconFile, dir.path() / "Caf\xC3\xA9.ico");
+
+    // A file copied byte for byte keeps the Windows name; it is found all the same.
+    fs::rename(dir.path() / "Caf\xC3\xA9.ico", dir.path() / "Caf\xE9.ico");
+    EXPECT_EQ(PlanBranding(dir.appDir()).iconFile, dir.path() / "Caf\xE9.ico");
+}
+
+TEST(PlanBranding, aUtf8FileIsDecidedOnceForTheWholeFile) {
+    TempDir dir;
+    // Valid UTF-8 as a whole: the caption's two bytes are one character, not two Windows-1252 letters.
+    dir.write("dbconfig.dat", settings("AppName=Caf\xC3\xA9\r\nLink1URL=http://x.example/\r\nLink1Name=\xC3\xA9\r\n"));
+    EXPECT_EQ(PlanBranding(dir.appDir()).caption, "Caf\xC3\xA9");
+    // One byte elsewhere that is not UTF-8 makes the whole file Windows-1252.
+    dir.write("dbconfig.dat", settings("AppName=Caf\xC3\xA9\r\nLink1URL=http://x.example/\r\nLink1Name=\xE9\r\n"));
+    const BrandingPlan plan = PlanBranding(dir.appDir());
+    EXPECT_EQ(plan.caption, "Caf\xC3\x83\xC2\xA9");
+    EXPECT_EQ(plan.link1Name, "\xC3\xA9");
+}
+
 TEST(PlanBranding, oneLink_fillsOnlyTheFirstLabel) {
     TempDir dir;
     dir.write("dbconfig.dat", settings("Link3URL=http://three.example/\r\nLink3Name=Three\r\n"

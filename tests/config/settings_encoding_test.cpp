@@ -1,6 +1,7 @@
 // The settings file's encoding: decided once per file, remembered, written back; entries nobody edited keep
 // their bytes.
 #include "config/settings_file.h"
+#include "support/settings_text.h"
 #include "support/temp_dir.h"
 #include "utils/errors.h"
 
@@ -11,6 +12,7 @@
 namespace optiloom {
 namespace {
 
+using test::SettingsFileText;
 using test::TempDir;
 
 const FontList& testFonts() {
@@ -21,25 +23,13 @@ const FontList& testFonts() {
 const std::string kCafeUtf8 = "Caf\xC3\xA9 \xE2\x80\x93 50% off";
 const std::string kCafe1252 = "Caf\xE9 \x96 50% off";
 
-// A file in the form a save writes, values given as bytes; the others are the defaults.
-std::string fileWith(const std::map<std::string_view, std::string>& values) {
-    std::string out;
-    for (const SettingsField& field : kSettingsFields) {
-        const auto it = values.find(field.key);
-        out += "<%%" + std::string(field.key) + "%%>" +
-               (it != values.end() ? it->second : EncodeFieldValue(TPageSettings{}, field)) + "<%%/" +
-               std::string(field.key) + "%%>\r\n";
-    }
-    return out;
-}
-
 // A Windows-1252 file as the program on Windows saved it.
-const std::string kWindowsFile = fileWith({{"Title", kCafe1252},
-                                           {"Headline", "Gr\xFC\xDF"
-                                                        "e \x80 5"},
-                                           {"Bullet1", "\x93quoted\x94\r\nsecond line \x81\x8D\x8F\x90\x9D"},
-                                           {"HFont", "Caf\xE9 Sans"},
-                                           {"Filename", "caf\xE9.htm"}});
+const std::string kWindowsFile = SettingsFileText({{"Title", kCafe1252},
+                                                   {"Headline", "Gr\xFC\xDF"
+                                                                "e \x80 5"},
+                                                   {"Bullet1", "\x93quoted\x94\r\nsecond line \x81\x8D\x8F\x90\x9D"},
+                                                   {"HFont", "Caf\xE9 Sans"},
+                                                   {"Filename", "caf\xE9.htm"}});
 
 TEST(SettingsEncoding, aWindows1252FileReadsAsUnicodeAndSavesBackByteForByte) {
     const LoadedSettingsFile loaded = ReadSettingsFile(kWindowsFile, TPageSettings{}, testFonts());
@@ -61,11 +51,11 @@ TEST(SettingsEncoding, editingOneFieldLeavesEveryOtherEntrysBytes) {
     const LoadedSettingsFile loaded = ReadSettingsFile(kWindowsFile, TPageSettings{}, testFonts());
     TPageSettings edited = loaded.settings;
     edited.memHeadline = "Neu \xE2\x80\x93 jetzt";
-    const std::string expected = fileWith({{"Title", kCafe1252},
-                                           {"Headline", "Neu \x96 jetzt"},
-                                           {"Bullet1", "\x93quoted\x94\r\nsecond line \x81\x8D\x8F\x90\x9D"},
-                                           {"HFont", "Caf\xE9 Sans"},
-                                           {"Filename", "caf\xE9.htm"}});
+    const std::string expected = SettingsFileText({{"Title", kCafe1252},
+                                                   {"Headline", "Neu \x96 jetzt"},
+                                                   {"Bullet1", "\x93quoted\x94\r\nsecond line \x81\x8D\x8F\x90\x9D"},
+                                                   {"HFont", "Caf\xE9 Sans"},
+                                                   {"Filename", "caf\xE9.htm"}});
     EXPECT_EQ(EncodeSettingsFile(edited, loaded.origin).bytes, expected);
 }
 
@@ -75,12 +65,12 @@ TEST(SettingsEncoding, aCharacterWindows1252CannotHoldMakesTheWholeFileUtf8) {
     edited.memHeadline = "Smile \xF0\x9F\x98\x80";
     const EncodedSettingsFile saved = EncodeSettingsFile(edited, loaded.origin);
     EXPECT_EQ(saved.origin.encoding(), TextEncoding::Utf8);
-    EXPECT_EQ(saved.bytes, fileWith({{"Title", kCafeUtf8},
-                                     {"Headline", "Smile \xF0\x9F\x98\x80"},
-                                     {"Bullet1", "\xE2\x80\x9Cquoted\xE2\x80\x9D\r\nsecond line "
-                                                 "\xC2\x81\xC2\x8D\xC2\x8F\xC2\x90\xC2\x9D"},
-                                     {"HFont", "Caf\xC3\xA9 Sans"},
-                                     {"Filename", "caf\xC3\xA9.htm"}}));
+    EXPECT_EQ(saved.bytes, SettingsFileText({{"Title", kCafeUtf8},
+                                             {"Headline", "Smile \xF0\x9F\x98\x80"},
+                                             {"Bullet1", "\xE2\x80\x9Cquoted\xE2\x80\x9D\r\nsecond line "
+                                                         "\xC2\x81\xC2\x8D\xC2\x8F\xC2\x90\xC2\x9D"},
+                                             {"HFont", "Caf\xC3\xA9 Sans"},
+                                             {"Filename", "caf\xC3\xA9.htm"}}));
     // The file is UTF-8 from now on and loads back to the same inputs.
     const LoadedSettingsFile again = ReadSettingsFile(saved.bytes, TPageSettings{}, testFonts());
     EXPECT_EQ(again.origin.encoding(), TextEncoding::Utf8);
@@ -89,18 +79,18 @@ TEST(SettingsEncoding, aCharacterWindows1252CannotHoldMakesTheWholeFileUtf8) {
 }
 
 TEST(SettingsEncoding, asciiAndNewFilesAreWrittenInUtf8OnceTheyHoldMore) {
-    const std::string asciiFile = fileWith({{"Title", "Plain"}});
+    const std::string asciiFile = SettingsFileText({{"Title", "Plain"}});
     const LoadedSettingsFile loaded = ReadSettingsFile(asciiFile, TPageSettings{}, testFonts());
     EXPECT_EQ(loaded.origin.encoding(), TextEncoding::Utf8);
     EXPECT_EQ(EncodeSettingsFile(loaded.settings, loaded.origin).bytes, asciiFile);
     TPageSettings edited = loaded.settings;
     edited.edtTitle = kCafeUtf8;
-    EXPECT_EQ(EncodeSettingsFile(edited, loaded.origin).bytes, fileWith({{"Title", kCafeUtf8}}));
-    EXPECT_EQ(EncodeSettingsFile(edited, SettingsFileOrigin{}).bytes, fileWith({{"Title", kCafeUtf8}}));
+    EXPECT_EQ(EncodeSettingsFile(edited, loaded.origin).bytes, SettingsFileText({{"Title", kCafeUtf8}}));
+    EXPECT_EQ(EncodeSettingsFile(edited, SettingsFileOrigin{}).bytes, SettingsFileText({{"Title", kCafeUtf8}}));
 }
 
 TEST(SettingsEncoding, aUtf8FileStaysUtf8ByteForByte) {
-    const std::string utf8File = fileWith({{"Title", kCafeUtf8}, {"Bullet2", "\xF0\x9F\x98\x80"}});
+    const std::string utf8File = SettingsFileText({{"Title", kCafeUtf8}, {"Bullet2", "\xF0\x9F\x98\x80"}});
     const LoadedSettingsFile loaded = ReadSettingsFile(utf8File, TPageSettings{}, testFonts());
     EXPECT_EQ(loaded.origin.encoding(), TextEncoding::Utf8);
     EXPECT_EQ(loaded.settings.edtTitle, kCafeUtf8);
@@ -108,7 +98,7 @@ TEST(SettingsEncoding, aUtf8FileStaysUtf8ByteForByte) {
 }
 
 TEST(SettingsEncoding, anEntryWhoseTextShowingChangedKeepsItsBytesUntilEdited) {
-    const std::string file = fileWith({{"Title", "one\r\ntwo"}, {"Headline", "caf\xE9"}});
+    const std::string file = SettingsFileText({{"Title", "one\r\ntwo"}, {"Headline", "caf\xE9"}});
     LoadedSettingsFile loaded = ReadSettingsFile(file, TPageSettings{}, testFonts());
     // A one-line box shows the title without its line break.
     TPageSettings shown = loaded.settings;
@@ -116,26 +106,28 @@ TEST(SettingsEncoding, anEntryWhoseTextShowingChangedKeepsItsBytesUntilEdited) {
     loaded.origin.setShownTexts(shown);
     EXPECT_EQ(EncodeSettingsFile(shown, loaded.origin).bytes, file);
     shown.edtTitle = "three";
-    EXPECT_EQ(EncodeSettingsFile(shown, loaded.origin).bytes, fileWith({{"Title", "three"}, {"Headline", "caf\xE9"}}));
+    EXPECT_EQ(EncodeSettingsFile(shown, loaded.origin).bytes,
+              SettingsFileText({{"Title", "three"}, {"Headline", "caf\xE9"}}));
 }
 
 TEST(SettingsEncoding, loadNormalisationsStayAsTheyAre) {
-    const std::string file = fileWith({{"Title", kCafe1252},
-                                       {"HBold", "True"},
-                                       {"HFont", "verdana"},
-                                       {"HColor", "#ff0000"},
-                                       {"Headline", "ends in a break\r\n"}});
+    const std::string file = SettingsFileText({{"Title", kCafe1252},
+                                               {"HBold", "True"},
+                                               {"HFont", "verdana"},
+                                               {"HColor", "#ff0000"},
+                                               {"Headline", "ends in a break\r\n"}});
     const LoadedSettingsFile loaded = ReadSettingsFile(file, TPageSettings{}, testFonts());
-    EXPECT_EQ(EncodeSettingsFile(loaded.settings, loaded.origin).bytes, fileWith({{"Title", kCafe1252},
-                                                                                  {"HBold", "-1"},
-                                                                                  {"HFont", "Verdana"},
-                                                                                  {"HColor", "#FF0000"},
-                                                                                  {"Headline", "ends in a break"}}));
+    EXPECT_EQ(EncodeSettingsFile(loaded.settings, loaded.origin).bytes,
+              SettingsFileText({{"Title", kCafe1252},
+                                {"HBold", "-1"},
+                                {"HFont", "Verdana"},
+                                {"HColor", "#FF0000"},
+                                {"Headline", "ends in a break"}}));
 }
 
 TEST(SettingsEncoding, aBadValueIsNamedAsItReads) {
     try {
-        ReadSettingsFile(fileWith({{"Title", kCafe1252}, {"HSize", "12\xE9"}}), TPageSettings{}, testFonts());
+        ReadSettingsFile(SettingsFileText({{"Title", kCafe1252}, {"HSize", "12\xE9"}}), TPageSettings{}, testFonts());
         FAIL() << "no error";
     } catch (const ConversionError& error) {
         EXPECT_EQ(std::string(error.what()),
@@ -143,7 +135,8 @@ TEST(SettingsEncoding, aBadValueIsNamedAsItReads) {
     }
     // A long value is cut between characters.
     try {
-        ReadSettingsFile(fileWith({{"HSize", std::string(79, '1') + "\xC3\xA9 more"}}), TPageSettings{}, testFonts());
+        ReadSettingsFile(SettingsFileText({{"HSize", std::string(79, '1') + "\xC3\xA9 more"}}), TPageSettings{},
+                         testFonts());
         FAIL() << "no error";
     } catch (const ConversionError& error) {
         EXPECT_NE(std::string(error.what()).find("'" + std::string(79, '1') + "...' (86 bytes)"), std::string::npos)

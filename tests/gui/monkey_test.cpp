@@ -157,7 +157,7 @@ QString typedText(Dice& dice, int maxLength) {
     return text;
 }
 
-// Bytes from anywhere, as the local 8-bit code page turns them into text.
+// Bytes from anywhere, as the window turns them into text (by the encoding rule).
 QString textOfRandomBytes(Dice& dice, size_t count) {
     return ToQString(dice.bytes(count));
 }
@@ -926,8 +926,11 @@ private:
         }
         ASSERT_TRUE(IsExistingFolder(outputPath())) << "Finish did not make the Output folder";
         std::string page;
+        TextEncoding pageEncoding = TextEncoding::Utf8;
         try {
-            page = GeneratePageFromFolder(dir.appDir(), s);
+            TemplatePage generated = GenerateTemplatePage(dir.appDir(), s);
+            page = std::move(generated.text);
+            pageEncoding = generated.encoding;
         } catch (const Error& error) {
             count("finishes ending in an error");
             EXPECT_TRUE(messages.empty());
@@ -938,9 +941,9 @@ private:
         if (!s.rbtSaveWeb) {
             count("pages put on the clipboard");
             expectOnly(MessageBox::Kind::Information, std::string(kMsgClipboardDone));
-            EXPECT_TRUE(QGuiApplication::clipboard()->text() == ToQString(page))
+            EXPECT_TRUE(QGuiApplication::clipboard()->text() == ToQString(page, pageEncoding))
                 << "the clipboard holds " << shown(QGuiApplication::clipboard()->text()) << ", not the page "
-                << shown(ToQString(page));
+                << shown(ToQString(page, pageEncoding));
             return;
         }
         if (page.empty()) {

@@ -25,7 +25,8 @@ std::string TfrmMain::shownTemplate() const {
     if (cbxTemplates->currentIndex() < 0) {
         return ToBytes(cbxTemplates->placeholderText());
     }
-    return cbxTemplates->currentData(kFileNameRole).toByteArray().toStdString();
+    const QVariant fileName = cbxTemplates->currentData(kFileNameRole);
+    return fileName.isValid() ? fileName.toByteArray().toStdString() : ToBytes(cbxTemplates->currentText());
 }
 
 int TfrmMain::findTemplate(const std::string& name) const {

@@ -1120,10 +1120,10 @@ private:
         count("loads");
 
         const TPageSettings before = window->readSettings();
-        std::optional<TPageSettings> expected;
+        std::optional<LoadedSettingsFile> expected;
         bool expectError = false;
         try {
-            expected = LoadConfiguration(dir.appDir(), before, FontBox::InstalledFonts());
+            expected = LoadConfigurationFile(dir.appDir(), before, FontBox::InstalledFonts());
         } catch (const Error&) {
             expectError = true;
         }
@@ -1150,8 +1150,11 @@ private:
             return;
         }
         count("loads taken");
-        const TPageSettings shownNow = asTheWindowShows(*expected);
+        const TPageSettings shownNow = asTheWindowShows(expected->settings);
         EXPECT_TRUE(after == shownNow) << "the loaded inputs differ:" << differences(shownNow, after);
+        // The window now writes this file's encoding, and its entries' bytes where nobody edits them.
+        m_settingsOrigin = std::move(expected->origin);
+        m_settingsOrigin.setShownTexts(after);
     }
 
     void saveConfiguration() {
@@ -1190,7 +1193,10 @@ private:
         EXPECT_EQ(messages[0].text, ToQString(kConfigurationSavedMessage));
         const std::optional<std::string> saved = readFileIfAny(path);
         ASSERT_TRUE(saved.has_value()) << "confirmed but not written";
-        EXPECT_TRUE(*saved == EncodeSettingsFile(after)) << "settings.dat is not the inputs: " << shown(*saved);
+        EncodedSettingsFile expected = EncodeSettingsFile(after, m_settingsOrigin);
+        EXPECT_TRUE(*saved == expected.bytes)
+            << "settings.dat is not the inputs in the file's encoding: " << shown(*saved);
+        m_settingsOrigin = std::move(expected.origin);
     }
 
     // A key on whatever holds the focus: Tab and Shift+Tab move it, Space presses buttons and toggles boxes.
@@ -1396,6 +1402,8 @@ private:
     std::set<QString> m_allowedErrors;
     bool m_messagesChecked = false;
     bool m_settingsWrittenByWindow = false;
+    // What the window remembers of settings.dat: its encoding and the bytes of entries nobody edited.
+    SettingsFileOrigin m_settingsOrigin;
     Stamp m_settingsStamp;
     std::map<fs::path, Stamp> m_outputStamps;
 };

@@ -12,6 +12,7 @@
 #include "settings/settings_fields.h"
 #include "utils/errors.h"
 #include "utils/file_io.h"
+#include "utils/text_encoding.h"
 
 #include <chrono>
 #include <memory>
@@ -51,7 +52,11 @@ struct GenerateOptions {
     PublishOptions publish;
     bool publishing = false;
     bool publishOptionSeen = false;
+    // No text conversion anywhere: bytes in, bytes out.
+    bool raw = false;
     bool help = false;
+
+    TextConversion conversion() const { return raw ? TextConversion::None : TextConversion::IntoTemplateEncoding; }
 };
 
 GenerateOptions parse(const std::vector<std::string>& args) {
@@ -77,6 +82,9 @@ GenerateOptions parse(const std::vector<std::string>& args) {
             if (options.outputFile->empty()) {
                 throw UsageError("generate: --output needs a file name");
             }
+        } else if (reader.isOption("--raw")) {
+            reader.noValue();
+            options.raw = true;
         } else if (reader.isOption("--preview")) {
             reader.noValue();
             options.preview = true;
@@ -123,14 +131,15 @@ private:
     std::unique_ptr<FontList> m_fonts;
 };
 
-// A value that does not convert is bad usage: the message names the key and the value.
-void applyAssignment(TPageSettings& settings, const std::string& assignment, LazyFonts& fonts) {
+// A value that does not convert is bad usage: the message names the key and the value. Unless raw, the value is
+// read by the encoding rule (UTF-8 when valid, else Windows-1252).
+void applyAssignment(TPageSettings& settings, const std::string& assignment, bool raw, LazyFonts& fonts) {
     const size_t equals = assignment.find('=');
     if (equals == std::string::npos) {
         throw UsageError("generate: --set needs KEY=VALUE, got \"" + assignment + "\"");
     }
     const std::string key = assignment.substr(0, equals);
-    const std::string value = assignment.substr(equals + 1);
+    const std::string value = raw ? assignment.substr(equals + 1) : DecodeText(assignment.substr(equals + 1));
     const SettingsField* field = FindSettingsField(key);
     if (field == nullptr) {
         throw UsageError("generate: unknown key \"" + key + "\" in --set (see optiloom-cli generate --help)");
@@ -144,22 +153,29 @@ void applyAssignment(TPageSettings& settings, const std::string& assignment, Laz
     }
 }
 
-TPageSettings buildSettings(const GenerateOptions& options, const AppFolders& folders) {
-    TPageSettings settings;
+// The settings, and the origin of the settings file they started from, so --save-settings writes its encoding.
+LoadedSettingsFile buildSettings(const GenerateOptions& options, const AppFolders& folders) {
+    LoadedSettingsFile loaded;
+    TPageSettings& settings = loaded.settings;
     LazyFonts fonts;
     if (options.settingsFile) {
         const std::string bytes = ReadFileBytes(*options.settingsFile, kMaxSettingsFileBytes);
         try {
-            settings = DecodeSettingsFile(bytes, settings, fonts.get());
+            if (options.raw) {
+                settings = DecodeSettingsFile(bytes, settings, fonts.get());
+            } else {
+                loaded = ReadSettingsFile(bytes, settings, fonts.get());
+            }
         } catch (const ConversionError& error) {
             throw UsageError("generate: settings file \"" + *options.settingsFile + "\": " + error.what());
         }
     }
     for (const std::string& assignment : options.assignments) {
-        applyAssignment(settings, assignment, fonts);
+        applyAssignment(settings, assignment, options.raw, fonts);
     }
     if (options.templateName) {
-        settings.cbxTemplates = *options.templateName;
+        settings.cbxTemplates =
+            options.raw ? *options.templateName : FindTemplateName(TemplatesOf(folders), *options.templateName);
     } else {
         const std::vector<std::string> names = ListTemplateNames(TemplatesOf(folders));
         if (names.empty()) {
@@ -171,13 +187,13 @@ TPageSettings buildSettings(const GenerateOptions& options, const AppFolders& fo
     // Output is always a file here; the clipboard belongs to the window.
     settings.rbtSaveWeb = true;
     settings.rbtClipboard = false;
-    return settings;
+    return loaded;
 }
 
 // --stdout and --output: the bytes the page file would hold, without the Output folder.
 int writePageBytes(const GenerateOptions& options, const AppFolders& folders, const TPageSettings& settings,
                    std::ostream& out, std::ostream& err) {
-    const std::string bytes = PageFileFromFolder(TemplatesOf(folders), settings);
+    const std::string bytes = PageFileFromFolder(TemplatesOf(folders), settings, options.conversion());
     if (bytes.empty()) {
         err << kProgramName << ": " << EmptyPageMessage(settings.cbxTemplates) << '\n';
         return kExitFailed;
@@ -199,8 +215,9 @@ int writePageBytes(const GenerateOptions& options, const AppFolders& folders, co
 constexpr std::chrono::seconds kPreviewWait{60};
 
 // --preview: the page file's bytes served from 127.0.0.1 to the desktop's browser until it has fetched them.
-int previewPage(const AppFolders& folders, const TPageSettings& settings, std::ostream& out, std::ostream& err) {
-    std::string bytes = PageFileFromFolder(TemplatesOf(folders), settings);
+int previewPage(const GenerateOptions& options, const AppFolders& folders, const TPageSettings& settings,
+                std::ostream& out, std::ostream& err) {
+    std::string bytes = PageFileFromFolder(TemplatesOf(folders), settings, options.conversion());
     if (bytes.empty()) {
         err << kProgramName << ": " << EmptyPreviewMessage(settings.cbxTemplates) << '\n';
         return kExitFailed;
@@ -229,7 +246,7 @@ int publishPage(const GenerateOptions& options, const AppFolders& folders, const
         err << kProgramName << ": " << kMsgBlankFileName << '\n';
         return kExitFailed;
     }
-    const std::string bytes = PageFileFromFolder(TemplatesOf(folders), settings);
+    const std::string bytes = PageFileFromFolder(TemplatesOf(folders), settings, options.conversion());
     if (bytes.empty()) {
         err << kProgramName << ": " << EmptyPageMessage(settings.cbxTemplates) << '\n';
         return kExitFailed;
@@ -248,7 +265,7 @@ std::string GenerateHelp() {
                                         : std::string(kindName(field.kind)) + "\n";
     }
     return R"(optiloom-cli generate [--app-dir DIR] [--template NAME] [--settings FILE] [--set KEY=VALUE]...
-                      [--save-settings FILE]
+                      [--save-settings FILE] [--raw]
                       [--stdout | --output FILE | --preview | --publish URL [OPTIONS]]
     Builds one page from a template, starting from the wizard's defaults. Without --stdout or
     --output the page is saved like the wizard's Finish in save mode: to DIR/Output/<Filename>,
@@ -260,7 +277,7 @@ std::string GenerateHelp() {
     --settings FILE       load a settings file (settings.dat format) before any --set
     --set KEY=VALUE       set one field; repeatable, applied in order. KEY is a settings.dat key,
                           letter case ignored; the first "=" ends it, so VALUE may hold "=".
-                          VALUE is taken byte for byte and read as a settings file would read it.
+                          VALUE is read as a settings file would read it.
     --save-settings FILE  write the settings (after every --set) to FILE in settings.dat format
     --stdout              write the page file's bytes to standard output instead
     --output FILE         write the page file's bytes to FILE instead (replaced if it exists)
@@ -269,6 +286,14 @@ std::string GenerateHelp() {
                           (at most 60 seconds). Nothing is written.
     --publish URL         publish the page to the web host instead, named by Filename (or --name),
                           with the options of "optiloom-cli publish" (--identity, --password-stdin, ...)
+    --raw                 convert no text: settings files, VALUEs and template names are taken
+                          and the page and --save-settings written byte for byte.
+    Text encodings (unless --raw): a settings file is read as UTF-8 when it is valid UTF-8, else
+    as Windows-1252, decided once for the file; --save-settings writes that encoding back (a file
+    loaded and saved unchanged keeps its bytes; UTF-8 once a text needs it). VALUEs follow the same
+    rule. Texts go into the page in the template's encoding: its <meta charset>, else UTF-8 or
+    Windows-1252 by the same rule; a character it cannot hold goes in as &#NNNN; (font names as
+    CSS escapes).
     Keys:
 )" + keys +
            R"(    The page file ends every line with CR LF. A missing or empty template produces no page.
@@ -290,12 +315,17 @@ int RunGenerateCommand(const std::vector<std::string>& args, std::ostream& out, 
     }
     const AppFolders folders = FoldersOrDefault(options.appDir);
     try {
-        const TPageSettings settings = buildSettings(options, folders);
+        const LoadedSettingsFile built = buildSettings(options, folders);
+        const TPageSettings& settings = built.settings;
         if (options.saveSettingsFile) {
-            SaveSettingsFile(*options.saveSettingsFile, settings);
+            if (options.raw) {
+                SaveSettingsFile(*options.saveSettingsFile, settings);
+            } else {
+                SaveSettingsFile(*options.saveSettingsFile, settings, built.origin);
+            }
         }
         if (options.preview) {
-            return previewPage(folders, settings, out, err);
+            return previewPage(options, folders, settings, out, err);
         }
         if (options.toStdout || options.outputFile) {
             return writePageBytes(options, folders, settings, out, err);
@@ -303,7 +333,8 @@ int RunGenerateCommand(const std::vector<std::string>& args, std::ostream& out, 
         if (options.publishing) {
             return publishPage(options, folders, settings, out, err);
         }
-        const PageOutputResult result = FinishPage(TemplatesOf(folders), folders.userDir, settings);
+        const PageOutputResult result =
+            FinishPage(TemplatesOf(folders), folders.userDir, settings, options.conversion());
         if (result.outcome != OutputOutcome::Saved) {
             err << kProgramName << ": " << result.message << '\n';
             return kExitFailed;

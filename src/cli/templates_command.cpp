@@ -4,31 +4,38 @@
 
 #include "compose/template_catalogue.h"
 #include "utils/errors.h"
+#include "utils/text_encoding.h"
 
 namespace optiloom::cli {
 
 std::string TemplatesHelp() {
-    return R"(optiloom-cli templates [--app-dir DIR]
+    return R"(optiloom-cli templates [--app-dir DIR] [--raw]
     Prints the names of the templates in DIR/Templates, one per line, in the order the
     wizard lists them: every file whose name ends in ".tem" (any letter case), hidden files
     (starting with ".") left out, sorted by file name ignoring letter case. A name is the
     file name with every ".tem" removed and its first letter a-z upper-cased. Installed (with
     ../share/optiloom beside this program's folder), the bundled templates and those in
     $XDG_DATA_HOME/optiloom/Templates are listed together; a user's template replaces a
-    bundled one of the same name.
+    bundled one of the same name. A name that is not UTF-8 (a Windows-1252 file name) is
+    printed in UTF-8, as the wizard shows it; "generate --template" takes it so.
     --app-dir DIR   the application folder (default: the folder of this program, or the
                     installed folders)
+    --raw           print the names as the file names hold them, byte for byte
     Exit status: 0 listed (possibly nothing), 1 the Templates folder cannot be read, 2 bad usage.
 )";
 }
 
 int RunTemplatesCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
     std::optional<std::string> appDirText;
+    bool raw = false;
     ArgReader reader(args);
     while (!reader.done()) {
         const std::string& arg = reader.next();
         if (reader.isOption("--app-dir")) {
             appDirText = reader.value();
+        } else if (reader.isOption("--raw")) {
+            reader.noValue();
+            raw = true;
         } else if (reader.isOption("--help") || reader.isOption("-h")) {
             out << TemplatesHelp();
             return kExitOk;
@@ -38,7 +45,7 @@ int RunTemplatesCommand(const std::vector<std::string>& args, std::ostream& out,
     }
     try {
         for (const std::string& name : ListTemplateNames(TemplatesOf(FoldersOrDefault(appDirText)))) {
-            out << name << '\n';
+            out << (raw ? name : DecodeText(name)) << '\n';
         }
     } catch (const FileError& error) {
         err << kProgramName << ": " << error.what() << '\n';

@@ -3,6 +3,7 @@
 #include "utils/conversions.h"
 #include "utils/errors.h"
 #include "utils/file_io.h"
+#include "utils/text_encoding.h"
 
 #include <algorithm>
 
@@ -106,6 +107,22 @@ std::vector<std::string> ListTemplateNames(const TemplateFolders& folders) {
 fs::path TemplateFilePath(const TemplateFolders& folders, std::string_view name) {
     const fs::path* user = userTemplateOwner(folders, name);
     return fileInTemplates(user ? *user : folders.bundled, name, kTemplateExtension);
+}
+
+std::string FindTemplateName(const TemplateFolders& folders, std::string_view name) {
+    if (IsExistingFile(TemplateFilePath(folders, name))) {
+        return std::string(name);
+    }
+    try {
+        for (std::string& listed : ListTemplateNames(folders)) {
+            if (DecodeText(listed) == name) {
+                return std::move(listed);
+            }
+        }
+    } catch (const FileError&) {
+        // The caller finds no template under the name and says so.
+    }
+    return std::string(name);
 }
 
 fs::path PreviewFilePath(const TemplateFolders& folders, std::string_view name) {

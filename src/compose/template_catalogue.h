@@ -37,6 +37,11 @@ std::vector<std::string> ListTemplateNames(const TemplateFolders& folders);
 // exists, else the bundled one (which may not exist).
 std::filesystem::path TemplateFilePath(const TemplateFolders& folders, std::string_view name);
 
+// The listed name of the template a user names as shown: name itself when its file exists, else the first
+// listed name that reads as name (DecodeText), so a name that is not UTF-8 can be given as it is shown. Name when
+// neither finds a template or the folders cannot be listed.
+std::string FindTemplateName(const TemplateFolders& folders, std::string_view name);
+
 // <folder>/Templates/<name>.jpg from the same folder as TemplateFilePath's template.
 std::filesystem::path PreviewFilePath(const TemplateFolders& folders, std::string_view name);
 

@@ -3,6 +3,7 @@
 #include "settings/font_list.h"
 #include "support/fake_desktop.h"
 #include "support/run_program.h"
+#include "support/settings_text.h"
 #include "support/temp_dir.h"
 #include "utils/file_io.h"
 
@@ -286,12 +287,66 @@ TEST_F(CliTest, checkForm_unreadableFileExitsWithOne) {
     EXPECT_EQ(runCli({"check-form", "a", "b"}).status, 2);
 }
 
+// "Café – 50% off" in each encoding.
+const std::string kCafeUtf8 = "Caf\xC3\xA9 \xE2\x80\x93 50% off";
+const std::string kCafe1252 = "Caf\xE9 \x96 50% off";
+
+// A settings file in the form a save writes, with a Windows-1252 title and file name.
+std::string windowsSettingsFile() {
+    return test::SettingsFileText({{"Title", kCafe1252}, {"Filename", "caf\xE9.htm"}});
+}
+
+TEST_F(CliTest, generate_aWindows1252SettingsFileGoesIntoAUtf8PageAndSavesBackByteForByte) {
+    dir.write("Templates/Utf8.tem", "<meta charset=\"utf-8\"><title>%%TITLE%%</title>");
+    dir.write("windows.dat", windowsSettingsFile());
+    const RunResult result = generate({"--template", "Utf8", "--settings", (dir.path() / "windows.dat").string(),
+                                       "--save-settings", (dir.path() / "again.dat").string()});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(dir.read("again.dat"), windowsSettingsFile());
+    // The page file is named in UTF-8 and holds the title in the template's encoding.
+    EXPECT_EQ(dir.read("Output/caf\xC3\xA9.htm"), "<meta charset=\"utf-8\"><title>" + kCafeUtf8 + "</title>\r\n");
+
+    // --raw keeps every byte: the Windows-1252 title goes into the UTF-8 page as it is.
+    const RunResult raw =
+        generate({"--template", "Utf8", "--settings", (dir.path() / "windows.dat").string(), "--raw", "--stdout"});
+    EXPECT_EQ(raw.status, 0) << raw.err;
+    EXPECT_EQ(raw.out, "<meta charset=\"utf-8\"><title>" + kCafe1252 + "</title>\r\n");
+}
+
+TEST_F(CliTest, generate_setValuesOfEitherEncodingGoIntoTheTemplatesEncoding) {
+    dir.write("Templates/Latin.tem", "<meta charset=iso-8859-1><title>%%TITLE%%</title>\xA9");
+    for (const std::string& title : {kCafeUtf8, kCafe1252}) {
+        const RunResult latin = generate({"--template", "Latin", "--set", "Title=" + title, "--stdout"});
+        EXPECT_EQ(latin.status, 0) << latin.err;
+        EXPECT_EQ(latin.out, "<meta charset=iso-8859-1><title>" + kCafe1252 + "</title>\xA9\r\n");
+        const RunResult utf8 = generate({"--template", "Offer", "--set", "Title=" + title, "--stdout"});
+        EXPECT_EQ(utf8.out, "<title>" + kCafeUtf8 + "</title>\r\n<h1></h1>\r\n<ul></ul>\r\n");
+    }
+    const RunResult emoji = generate({"--template", "Latin", "--set", "Title=Hi \xF0\x9F\x98\x80", "--stdout"});
+    EXPECT_EQ(emoji.out, "<meta charset=iso-8859-1><title>Hi &#128512;</title>\xA9\r\n");
+    // A value saved from scratch is written in UTF-8.
+    const RunResult saved =
+        generate({"--set", "Title=" + kCafe1252, "--save-settings", (dir.path() / "new.dat").string(), "--stdout"});
+    EXPECT_EQ(saved.status, 0) << saved.err;
+    EXPECT_TRUE(contains(dir.read("new.dat"), "<%%Title%%>" + kCafeUtf8 + "<%%/Title%%>\r\n"));
+}
+
+TEST_F(CliTest, templates_aWindows1252FileNameIsListedInUtf8AndFoundByIt) {
+    dir.write("Templates/caf\xE9.tem", "<p>%%TITLE%%</p>\xA9");
+    const RunResult listed = runCli({"templates", "--app-dir", dir.path().string()});
+    EXPECT_EQ(listed.out, "Caf\xC3\xA9\nOffer\nWebinar\n");
+    EXPECT_EQ(runCli({"templates", "--app-dir", dir.path().string(), "--raw"}).out, "Caf\xE9\nOffer\nWebinar\n");
+    const RunResult page = generate({"--template", "Caf\xC3\xA9", "--set", "Title=" + kCafeUtf8, "--stdout"});
+    EXPECT_EQ(page.status, 0) << page.err;
+    EXPECT_EQ(page.out, "<p>" + kCafe1252 + "</p>\xA9\r\n");
+}
+
 TEST(Cli, helpVersionAndUnknownCommands) {
     const RunResult help = runCli({"--help"});
     EXPECT_EQ(help.status, 0);
     for (const char* part : {"templates", "generate", "--app-dir", "--template", "--set KEY=VALUE", "--stdout",
                              "--output FILE", "--settings FILE", "--save-settings FILE", "HColor", "BBold", "Filename",
-                             "Exit status", "check-form FILE", "--preview"}) {
+                             "Exit status", "check-form FILE", "--preview", "--raw", "Windows-1252", "&#NNNN;"}) {
         EXPECT_TRUE(contains(help.out, part)) << part;
     }
     EXPECT_EQ(runCli({"generate", "--help"}).status, 0);

@@ -42,11 +42,14 @@ std::string_view nextLine(std::string_view bytes, std::size_t& position) {
 IniFile IniFile::Parse(std::string_view bytes) {
     // Editors on Windows start UTF-8 files with a byte order mark; it would otherwise hide the first section.
     constexpr std::string_view kUtf8ByteOrderMark = "\xEF\xBB\xBF";
+    IniFile file;
     if (bytes.starts_with(kUtf8ByteOrderMark)) {
         bytes.remove_prefix(kUtf8ByteOrderMark.size());
+        // The mark declares the file UTF-8, even where a byte in it is not.
+        file.m_encoding = TextEncoding::Utf8;
+    } else {
+        file.m_encoding = DetectEncoding(bytes);
     }
-    IniFile file;
-    file.m_encoding = DetectEncoding(bytes);
     Section* current = nullptr;
     std::size_t position = 0;
     while (position < bytes.size()) {

@@ -37,8 +37,8 @@ public:
     // The value of key in section, or the empty text when either is absent.
     std::string ReadString(std::string_view section, std::string_view key) const;
 
-    // The file's encoding, decided once for the whole file: UTF-8 when its bytes are valid UTF-8, else
-    // Windows-1252.
+    // The file's encoding, decided once for the whole file: UTF-8 when it starts with a UTF-8 byte order mark or
+    // its bytes are valid UTF-8, else Windows-1252.
     TextEncoding encoding() const { return m_encoding; }
 
     // ReadString read in the file's encoding, as Unicode (UTF-8).

@@ -88,6 +88,11 @@ TEST(PlanBranding, aFileStartingWithAByteOrderMark_keepsItsFirstSection) {
     const BrandingPlan plan = PlanBranding(dir.appDir());
     ASSERT_TRUE(plan.caption);
     EXPECT_EQ(*plan.caption, "Branded");
+    // The mark makes the whole file UTF-8: a stray byte elsewhere reads as its own character.
+    dir.write("dbconfig.dat", "\xEF\xBB\xBF" + settings("AppName=Caf\xC3\xA9\r\nLink1URL=u\r\nLink1Name=\xE9\r\n"));
+    const BrandingPlan marked = PlanBranding(dir.appDir());
+    EXPECT_EQ(marked.caption, "Caf\xC3\xA9");
+    EXPECT_EQ(marked.link1Name, "\xC3\xA9");
 }
 
 TEST(PlanBranding, aWindows1252FileReadsEveryTextInItsEncoding) {

@@ -4,6 +4,7 @@
 #include "branding/link_actions.h"
 #include "branding_fixture.h"
 #include "link_label.h"
+#include "support/http_client.h"
 #include "utils/file_io.h"
 
 #include <QPushButton>
@@ -73,6 +74,23 @@ protected:
 TEST_F(LinksTest, help_opensTheHelpPageInTheBrowserWithTheAddressAsItsOnlyArgument) {
     click("btnHelp");
     expectOnlyHelpOpened(launches());
+    EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(LinksTest, help_withoutAHelpHost_servesTheManualAtTheAddressItOpens) {
+    if (!kHelpHost.empty()) {
+        GTEST_SKIP() << "this build opens the online help";
+    }
+    click("btnHelp");
+    click("btnHelp");
+    ASSERT_EQ(launcher.opened.size(), 2u);
+    // The browser fetches the bundled manual itself from the local page server, again on the second press.
+    for (const auto& opening : launcher.opened) {
+        const std::string& address = opening.second;
+        const HttpReply reply = HttpGet(address);
+        EXPECT_EQ(reply.status, 200) << address;
+        EXPECT_EQ(reply.body, "<h1>Optiloom user manual</h1>") << address;
+    }
     EXPECT_TRUE(errors.empty());
 }
 

@@ -1,5 +1,5 @@
 // Fuzzes the GIF frame reader: any bytes give a whole animation within the limits, or a typed error.
-#include "branding/gif_decoder.h"
+#include "imaging/gif_decoder.h"
 #include "utils/errors.h"
 
 #include <cstddef>

@@ -1,5 +1,5 @@
 // Fuzzes the JPEG decoder: any bytes give a whole bitmap or a typed error, never more than the picture limit.
-#include "compose/jpeg_decoder.h"
+#include "imaging/jpeg_decoder.h"
 #include "utils/errors.h"
 
 #include <cstddef>

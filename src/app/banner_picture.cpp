@@ -1,6 +1,6 @@
 #include "banner_picture.h"
 
-#include "branding/gif_decoder.h"
+#include "imaging/gif_decoder.h"
 
 #include <QMouseEvent>
 #include <QPainter>

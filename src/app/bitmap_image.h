@@ -1,7 +1,7 @@
 // Turning the core's decoded bitmaps into Qt images, for the pictures the window shows.
 #pragma once
 
-#include "utils/bitmap.h"
+#include "imaging/bitmap.h"
 
 #include <QImage>
 

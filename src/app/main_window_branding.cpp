@@ -7,10 +7,10 @@
 #include "branding/branding.h"
 #include "branding/branding_assets.h"
 #include "branding/skin_file.h"
+#include "imaging/bitmap.h"
 #include "link_label.h"
 #include "message_box.h"
 #include "qt_text.h"
-#include "utils/bitmap.h"
 #include "utils/conversions.h"
 
 #include <QApplication>

@@ -1,7 +1,7 @@
 // The template list and the preview of the chosen template.
 #include "bitmap_image.h"
-#include "compose/jpeg_decoder.h"
 #include "compose/template_catalogue.h"
+#include "imaging/jpeg_decoder.h"
 #include "main_window.h"
 #include "qt_text.h"
 #include "utils/file_io.h"

@@ -1,6 +1,6 @@
 #include "branding_assets.h"
 
-#include "compose/jpeg_decoder.h"
+#include "imaging/jpeg_decoder.h"
 #include "utils/conversions.h"
 #include "utils/file_io.h"
 

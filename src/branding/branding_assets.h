@@ -2,8 +2,8 @@
 #pragma once
 
 #include "branding.h"
-#include "gif_decoder.h"
-#include "utils/bitmap.h"
+#include "imaging/bitmap.h"
+#include "imaging/gif_decoder.h"
 #include "utils/errors.h"
 
 #include <cstdint>
@@ -13,8 +13,8 @@
 
 namespace optiloom {
 
-// Banner and icon files beyond any real use are refused before memory is spent on them.
-inline constexpr std::uintmax_t kMaxBrandingPictureBytes = 64u * 1024u * 1024u;
+// Banner and icon files the window decodes are held to the same bound as the core's own decoders.
+inline constexpr std::uintmax_t kMaxBrandingPictureBytes = kMaxPictureFileBytes;
 
 // A picture whose decoding is left to the window's image reader, with the format it must be read as
 // (never guessed from the content).

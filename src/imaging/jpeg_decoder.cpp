@@ -1,4 +1,4 @@
-#include "jpeg_decoder.h"
+#include "imaging/jpeg_decoder.h"
 
 #include "utils/errors.h"
 #include "utils/file_io.h"

@@ -1,4 +1,4 @@
-// A decoded picture: rows top to bottom, each pixel 0xAARRGGBB.
+// A decoded picture (rows top to bottom, each pixel 0xAARRGGBB) and the limits every picture decode works within.
 #pragma once
 
 #include <cstddef>
@@ -10,6 +10,9 @@ namespace optiloom {
 
 // Pictures above this many pixels are refused before any allocation.
 inline constexpr std::uint64_t kMaxPicturePixels = 64'000'000;
+
+// Banner, icon and animation files beyond any real use are refused before memory is spent on them.
+inline constexpr std::uintmax_t kMaxPictureFileBytes = 64u * 1024u * 1024u;
 
 // Throws LimitError when a picture of width x height is above kMaxPicturePixels; kind names the format
 // ("BMP") and where is empty or " \"path\"", so the message reads like the decoders' own.

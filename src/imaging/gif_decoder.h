@@ -1,7 +1,7 @@
 // Decoding animated GIF pictures (the animated banner) into fully composed frames through giflib.
 #pragma once
 
-#include "utils/bitmap.h"
+#include "imaging/bitmap.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -15,7 +15,7 @@ namespace optiloom {
 inline constexpr std::size_t kMaxGifFrames = 1000;
 // Pixels over all composed frames together (each frame is a whole logical screen).
 inline constexpr std::uint64_t kMaxAnimationPixels = 2 * kMaxPicturePixels;
-inline constexpr std::uintmax_t kMaxGifFileBytes = 64u * 1024u * 1024u;
+inline constexpr std::uintmax_t kMaxGifFileBytes = kMaxPictureFileBytes;
 
 // How long a frame stays, whatever the file asks for.
 inline constexpr int kMinFrameDelayMs = 50;

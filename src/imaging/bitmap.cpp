@@ -1,6 +1,6 @@
-#include "bitmap.h"
+#include "imaging/bitmap.h"
 
-#include "errors.h"
+#include "utils/errors.h"
 
 namespace optiloom {
 

@@ -1,4 +1,4 @@
-#include "branding/gif_decoder.h"
+#include "imaging/gif_decoder.h"
 #include "utils/errors.h"
 #include "utils/file_io.h"
 

@@ -1,7 +1,7 @@
 // Decoding JPEG pictures (template previews, banners) into bitmaps through libjpeg.
 #pragma once
 
-#include "utils/bitmap.h"
+#include "imaging/bitmap.h"
 
 #include <filesystem>
 #include <string_view>

@@ -21,7 +21,7 @@ namespace fs = std::filesystem;
 class InputRandom : public RandomSource {
 public:
     explicit InputRandom(std::size_t seed) : m_state(seed) {}
-    std::size_t Draw(std::size_t count) override {
+    std::size_t draw(std::size_t count) override {
         m_state = m_state * 6364136223846793005u + 1442695040888963407u;
         return static_cast<std::size_t>(m_state >> 33) % count;
     }
@@ -62,13 +62,13 @@ const fs::path& appDir() {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
-    const IniFile ini = IniFile::Parse(bytes);
+    const IniFile ini = IniFile::parse(bytes);
     for (const char* key : {"AppName", "AfiliateID", "BannerPath1", "Link1URL", "Link4Name", "IconPath"}) {
-        if (ini.ReadString(kBrandingSection, key).size() > kMaxIniValueLength) {
+        if (ini.readString(kBrandingSection, key).size() > kMaxIniValueLength) {
             std::abort();
         }
     }
-    if (!ini.HasSection(kBrandingSection) && !ini.ReadString(kBrandingSection, "AppName").empty()) {
+    if (!ini.hasSection(kBrandingSection) && !ini.readString(kBrandingSection, "AppName").empty()) {
         std::abort();
     }
 

@@ -1,40 +1,15 @@
 #include "banner_picture.h"
 
+#include "bitmap_image.h"
 #include "imaging/gif_decoder.h"
 
-#include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
 #include <QTimer>
 
-#include <cstdint>
-#include <memory>
-
 namespace optiloom {
 
-namespace {
-
-// An image over the frame's own pixel memory, which it frees when the last copy of the image goes: a long
-// animation is not held twice while it is handed to the window.
-QImage adoptPixels(Bitmap& bitmap) {
-    if (bitmap.width <= 0 || bitmap.height <= 0 ||
-        bitmap.pixels.size() < static_cast<std::size_t>(bitmap.width) * static_cast<std::size_t>(bitmap.height)) {
-        return {};
-    }
-    auto owner = std::make_unique<std::vector<std::uint32_t>>(std::move(bitmap.pixels));
-    auto* pixels = reinterpret_cast<uchar*>(owner->data());
-    const QImage image(
-        pixels, bitmap.width, bitmap.height, static_cast<qsizetype>(bitmap.width) * 4, QImage::Format_ARGB32,
-        [](void* memory) { delete static_cast<std::vector<std::uint32_t>*>(memory); }, owner.get());
-    if (!image.isNull()) {
-        owner.release(); // the image frees the pixels now
-    }
-    return image;
-}
-
-} // namespace
-
-BannerPicture::BannerPicture(QWidget* parent) : QLabel(parent) {
+BannerPicture::BannerPicture(QWidget* parent) : ClickableLabel(parent) {
     setAlignment(Qt::AlignLeft | Qt::AlignTop);
 }
 
@@ -42,20 +17,6 @@ void BannerPicture::setPicture(const QPixmap& picture) {
     setPixmap(picture);
     if (!picture.isNull()) {
         resize(picture.deviceIndependentSize().toSize());
-    }
-}
-
-void BannerPicture::mousePressEvent(QMouseEvent* event) {
-    m_pressed = event->button() == Qt::LeftButton;
-    QLabel::mousePressEvent(event);
-}
-
-void BannerPicture::mouseReleaseEvent(QMouseEvent* event) {
-    const bool click = m_pressed && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint());
-    m_pressed = false;
-    QLabel::mouseReleaseEvent(event);
-    if (click) {
-        emit clicked();
     }
 }
 
@@ -77,7 +38,7 @@ void BannerAnimation::setAnimation(Animation animation) {
     m_current = 0;
     m_frames.reserve(animation.frames.size());
     for (AnimationFrame& frame : animation.frames) {
-        QImage picture = adoptPixels(frame.picture);
+        QImage picture = AdoptQImage(frame.picture);
         if (!picture.isNull()) {
             m_frames.push_back({std::move(picture), frame.delayMs});
         }

@@ -2,8 +2,9 @@
 // the size of what they show and report clicks.
 #pragma once
 
+#include "clickable_label.h"
+
 #include <QImage>
-#include <QLabel>
 
 #include <vector>
 
@@ -14,23 +15,13 @@ namespace optiloom {
 
 struct Animation;
 
-class BannerPicture : public QLabel {
+class BannerPicture : public ClickableLabel {
     Q_OBJECT
 public:
     explicit BannerPicture(QWidget* parent = nullptr);
 
     // Shows the picture and takes its size; without a picture the control keeps the bounds it has.
     void setPicture(const QPixmap& picture);
-
-signals:
-    void clicked();
-
-protected:
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
-
-private:
-    bool m_pressed = false;
 };
 
 // The animated banner: plays its frames in a loop, each for its own delay, on a timer of the UI thread. Until it

@@ -5,7 +5,7 @@
 namespace optiloom {
 
 const FontList& FontBox::InstalledFonts() {
-    static const FontList fonts = FontList::Installed();
+    static const FontList fonts = FontList::installed();
     return fonts;
 }
 

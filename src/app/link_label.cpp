@@ -2,11 +2,9 @@
 
 #include "qt_text.h"
 
-#include <QMouseEvent>
-
 namespace optiloom {
 
-LinkLabel::LinkLabel(QWidget* parent) : QLabel(parent) {
+LinkLabel::LinkLabel(QWidget* parent) : ClickableLabel(parent) {
     setTextFormat(Qt::PlainText);
     QFont underlined = font();
     underlined.setUnderline(true);
@@ -39,26 +37,12 @@ void LinkLabel::setHighlighted(bool highlighted) {
 
 void LinkLabel::enterEvent(QEnterEvent* event) {
     setHighlighted(true);
-    QLabel::enterEvent(event);
+    ClickableLabel::enterEvent(event);
 }
 
 void LinkLabel::leaveEvent(QEvent* event) {
     setHighlighted(false);
-    QLabel::leaveEvent(event);
-}
-
-void LinkLabel::mousePressEvent(QMouseEvent* event) {
-    m_pressed = event->button() == Qt::LeftButton;
-    QLabel::mousePressEvent(event);
-}
-
-void LinkLabel::mouseReleaseEvent(QMouseEvent* event) {
-    const bool click = m_pressed && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint());
-    m_pressed = false;
-    QLabel::mouseReleaseEvent(event);
-    if (click) {
-        emit clicked();
-    }
+    ClickableLabel::leaveEvent(event);
 }
 
 } // namespace optiloom

@@ -2,13 +2,13 @@
 // address a click opens (the window hands it to the desktop's default handler).
 #pragma once
 
-#include <QLabel>
+#include "clickable_label.h"
 
 #include <string>
 
 namespace optiloom {
 
-class LinkLabel : public QLabel {
+class LinkLabel : public ClickableLabel {
     Q_OBJECT
 public:
     explicit LinkLabel(QWidget* parent = nullptr);
@@ -24,15 +24,12 @@ public:
     bool isHighlighted() const { return m_highlighted; }
 
 signals:
-    void clicked();
     // After every change of caption, so a right-aligned label can be placed again.
     void captionChanged();
 
 protected:
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
     void setHighlighted(bool highlighted);
@@ -40,7 +37,6 @@ private:
     std::string m_address;
     QColor m_normalText;
     bool m_highlighted = false;
-    bool m_pressed = false;
 };
 
 } // namespace optiloom

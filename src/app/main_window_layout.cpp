@@ -1,7 +1,7 @@
 // Builds the main window's controls with their design values: the bars around the page area and the wizard's
 // pages, every control at its designed place.
 #include "banner_picture.h"
-#include "branding/link_actions.h"
+#include "branding/link_addresses.h"
 #include "color_box.h"
 #include "font_box.h"
 #include "link_label.h"

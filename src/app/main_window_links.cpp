@@ -1,7 +1,7 @@
 // The toolbar's web pages and the banner's click-through, opened in the desktop's web browser.
 #include "main_window.h"
 
-#include "branding/link_actions.h"
+#include "branding/link_addresses.h"
 #include "desktop/launcher.h"
 #include "desktop/local_page_server.h"
 #include "message_box.h"

@@ -25,11 +25,11 @@ std::vector<Candidate> collect(const IniFile& ini, int count, const std::string&
     std::vector<Candidate> found;
     for (int n = 1; n <= count; ++n) {
         const std::string digit = std::to_string(n);
-        std::string first = ini.ReadText(kBrandingSection, firstPrefix + digit + firstSuffix);
+        std::string first = ini.readText(kBrandingSection, firstPrefix + digit + firstSuffix);
         if (first.empty()) {
             continue;
         }
-        found.push_back({std::move(first), ini.ReadText(kBrandingSection, secondPrefix + digit + secondSuffix)});
+        found.push_back({std::move(first), ini.readText(kBrandingSection, secondPrefix + digit + secondSuffix)});
     }
     return found;
 }
@@ -107,19 +107,19 @@ BrandingPlan PlanBranding(const fs::path& appDir, RandomSource& random) {
     if (!IsExistingFile(brandingFile)) {
         return plan;
     }
-    const IniFile ini = IniFile::Read(brandingFile);
+    const IniFile ini = IniFile::read(brandingFile);
     plan.hasBrandingFile = true;
 
     // Every text is read in the file's encoding, decided once for the whole file.
-    if (std::string caption = ini.ReadText(kBrandingSection, "AppName"); !caption.empty()) {
+    if (std::string caption = ini.readText(kBrandingSection, "AppName"); !caption.empty()) {
         plan.caption = std::move(caption);
     }
-    plan.affiliateId = ini.ReadText(kBrandingSection, "AfiliateID");
+    plan.affiliateId = ini.readText(kBrandingSection, "AfiliateID");
 
     const std::vector<Candidate> banners = collect(ini, kBannerCount, "BannerPath", "", "BannerURL", "");
     std::size_t drawn = 0;
     if (!banners.empty()) {
-        drawn = random.Draw(banners.size());
+        drawn = random.draw(banners.size());
         plan.bannerPath = banners[drawn].address;
         plan.bannerUrl = banners[drawn].text;
     }
@@ -138,24 +138,24 @@ BrandingPlan PlanBranding(const fs::path& appDir, RandomSource& random) {
 
     std::vector<Candidate> links = collect(ini, kLinkCount, "Link", "URL", "Link", "Name");
     if (!links.empty()) {
-        const std::size_t first = random.Draw(links.size());
+        const std::size_t first = random.draw(links.size());
         plan.link1Url = std::move(links[first].address);
         plan.link1Name = std::move(links[first].text);
         links.erase(links.begin() + static_cast<std::ptrdiff_t>(first));
     }
     if (!links.empty()) {
-        const std::size_t second = random.Draw(links.size());
+        const std::size_t second = random.draw(links.size());
         plan.link2Url = std::move(links[second].address);
         plan.link2Name = std::move(links[second].text);
     }
 
     plan.skinFile = existingFile(appDir, kSkinFileName);
 
-    plan.iconPath = ini.ReadText(kBrandingSection, "IconPath");
+    plan.iconPath = ini.readText(kBrandingSection, "IconPath");
     plan.iconFile = existingFile(appDir, FileNamePart(plan.iconPath));
     if (!plan.iconFile) {
         // A file copied over byte for byte may still bear its name in the branding file's own encoding.
-        plan.iconFile = existingFile(appDir, FileNamePart(ini.ReadString(kBrandingSection, "IconPath")));
+        plan.iconFile = existingFile(appDir, FileNamePart(ini.readString(kBrandingSection, "IconPath")));
     }
     return plan;
 }

@@ -2,21 +2,11 @@
 
 #include "utils/conversions.h"
 #include "utils/file_io.h"
+#include "utils/trim.h"
 
 namespace optiloom {
 
 namespace {
-
-std::string_view trimBlanks(std::string_view text) {
-    const auto blank = [](char c) { return c == ' ' || c == '\t'; };
-    while (!text.empty() && blank(text.front())) {
-        text.remove_prefix(1);
-    }
-    while (!text.empty() && blank(text.back())) {
-        text.remove_suffix(1);
-    }
-    return text;
-}
 
 std::string_view unquote(std::string_view value) {
     if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front()) {
@@ -39,7 +29,7 @@ std::string_view nextLine(std::string_view bytes, std::size_t& position) {
 
 } // namespace
 
-IniFile IniFile::Parse(std::string_view bytes) {
+IniFile IniFile::parse(std::string_view bytes) {
     // Editors on Windows start UTF-8 files with a byte order mark; it would otherwise hide the first section.
     constexpr std::string_view kUtf8ByteOrderMark = "\xEF\xBB\xBF";
     IniFile file;
@@ -53,29 +43,29 @@ IniFile IniFile::Parse(std::string_view bytes) {
     Section* current = nullptr;
     std::size_t position = 0;
     while (position < bytes.size()) {
-        const std::string_view line = trimBlanks(nextLine(bytes, position));
+        const std::string_view line = TrimBlanks(nextLine(bytes, position));
         if (line.empty() || line.front() == ';') {
             continue;
         }
         if (line.front() == '[') {
             const std::size_t close = line.find(']');
             const std::string_view name = line.substr(1, close == std::string_view::npos ? line.npos : close - 1);
-            current = &file.m_sections.emplace_back(Section{std::string(trimBlanks(name)), {}});
+            current = &file.m_sections.emplace_back(Section{std::string(TrimBlanks(name)), {}});
             continue;
         }
         const std::size_t equals = line.find('=');
         if (current == nullptr || equals == std::string_view::npos) {
             continue;
         }
-        std::string_view value = unquote(trimBlanks(line.substr(equals + 1)));
+        std::string_view value = unquote(TrimBlanks(line.substr(equals + 1)));
         value = value.substr(0, kMaxIniValueLength);
-        current->entries.emplace_back(std::string(trimBlanks(line.substr(0, equals))), std::string(value));
+        current->entries.emplace_back(std::string(TrimBlanks(line.substr(0, equals))), std::string(value));
     }
     return file;
 }
 
-IniFile IniFile::Read(const std::filesystem::path& path) {
-    return Parse(ReadFileBytes(path, kMaxIniFileBytes));
+IniFile IniFile::read(const std::filesystem::path& path) {
+    return parse(ReadFileBytes(path, kMaxIniFileBytes));
 }
 
 const IniFile::Section* IniFile::findSection(std::string_view section) const {
@@ -87,15 +77,15 @@ const IniFile::Section* IniFile::findSection(std::string_view section) const {
     return nullptr;
 }
 
-std::string IniFile::ReadText(std::string_view section, std::string_view key) const {
-    return DecodeText(ReadString(section, key), m_encoding);
+std::string IniFile::readText(std::string_view section, std::string_view key) const {
+    return DecodeText(readString(section, key), m_encoding);
 }
 
-bool IniFile::HasSection(std::string_view section) const {
+bool IniFile::hasSection(std::string_view section) const {
     return findSection(section) != nullptr;
 }
 
-std::string IniFile::ReadString(std::string_view section, std::string_view key) const {
+std::string IniFile::readString(std::string_view section, std::string_view key) const {
     const Section* found = findSection(section);
     if (found == nullptr) {
         return {};

@@ -27,22 +27,22 @@ public:
     // "key=value" lines belong to the section above them; lines starting with ';' and lines before the first section
     // are ignored. Blanks around names and values are dropped, a value enclosed in a matching pair of double or single
     // quotes loses them, and a value is cut to kMaxIniValueLength bytes.
-    static IniFile Parse(std::string_view bytes);
+    static IniFile parse(std::string_view bytes);
 
     // Reads and parses the file; FileError when it cannot be read, LimitError above kMaxIniFileBytes.
-    static IniFile Read(const std::filesystem::path& path);
+    static IniFile read(const std::filesystem::path& path);
 
-    bool HasSection(std::string_view section) const;
+    bool hasSection(std::string_view section) const;
 
     // The value of key in section, or the empty text when either is absent.
-    std::string ReadString(std::string_view section, std::string_view key) const;
+    std::string readString(std::string_view section, std::string_view key) const;
 
     // The file's encoding, decided once for the whole file: UTF-8 when it starts with a UTF-8 byte order mark or
     // its bytes are valid UTF-8, else Windows-1252.
     TextEncoding encoding() const { return m_encoding; }
 
-    // ReadString read in the file's encoding, as Unicode (UTF-8).
-    std::string ReadText(std::string_view section, std::string_view key) const;
+    // readString read in the file's encoding, as Unicode (UTF-8).
+    std::string readText(std::string_view section, std::string_view key) const;
 
 private:
     struct Section {

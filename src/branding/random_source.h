@@ -9,13 +9,13 @@ class RandomSource {
 public:
     virtual ~RandomSource() = default;
     // An index drawn uniformly from 0 to count - 1; count is at least 1.
-    virtual std::size_t Draw(std::size_t count) = 0;
+    virtual std::size_t draw(std::size_t count) = 0;
 };
 
 // Re-seeds itself from the high-resolution clock before each draw; the draws need not be reproducible.
 class ClockSeededRandom : public RandomSource {
 public:
-    std::size_t Draw(std::size_t count) override;
+    std::size_t draw(std::size_t count) override;
 };
 
 } // namespace optiloom

@@ -3,6 +3,7 @@
 #include "utils/conversions.h"
 #include "utils/errors.h"
 #include "utils/file_io.h"
+#include "utils/trim.h"
 
 #include <array>
 #include <zlib.h>
@@ -25,17 +26,6 @@ constexpr std::array<HeaderField, 3> kHeaderFields = {{
     {"Caption-Error", &Skin::captionError},
     {"Button-OK", &Skin::buttonOk},
 }};
-
-std::string_view trimBlanks(std::string_view text) {
-    const auto blank = [](char c) { return c == ' ' || c == '\t'; };
-    while (!text.empty() && blank(text.front())) {
-        text.remove_prefix(1);
-    }
-    while (!text.empty() && blank(text.back())) {
-        text.remove_suffix(1);
-    }
-    return text;
-}
 
 std::uint32_t readLittleEndian32(std::string_view bytes, std::size_t offset) {
     std::uint32_t value = 0;
@@ -109,11 +99,11 @@ Skin ParseSkinText(std::string_view text) {
         if (!line.empty() && line.back() == '\r') {
             line.remove_suffix(1);
         }
-        if (trimBlanks(line).empty()) {
+        if (TrimBlanks(line).empty()) {
             break;
         }
         const std::size_t colon = line.find(':');
-        const std::string_view name = trimBlanks(line.substr(0, colon));
+        const std::string_view name = TrimBlanks(line.substr(0, colon));
         std::size_t field = 0;
         while (field < kHeaderFields.size() && !EqualsIgnoreAsciiCase(kHeaderFields[field].name, name)) {
             ++field;
@@ -127,7 +117,7 @@ Skin ParseSkinText(std::string_view text) {
             throw DecodeError(where + "\"" + std::string(kHeaderFields[field].name) + "\" is given twice");
         }
         seen[field] = true;
-        skin.*kHeaderFields[field].text = std::string(trimBlanks(line.substr(colon + 1)));
+        skin.*kHeaderFields[field].text = std::string(TrimBlanks(line.substr(colon + 1)));
     }
     skin.styleSheet = std::string(text.substr(position));
     return skin;

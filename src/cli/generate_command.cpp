@@ -122,7 +122,7 @@ class LazyFonts {
 public:
     const FontList& get() {
         if (!m_fonts) {
-            m_fonts = std::make_unique<FontList>(FontList::Installed());
+            m_fonts = std::make_unique<FontList>(FontList::installed());
         }
         return *m_fonts;
     }

@@ -1,5 +1,7 @@
 #include "formcheck/html_tokenizer.h"
 
+#include "utils/trim.h"
+
 #include <array>
 #include <cstdint>
 
@@ -279,13 +281,7 @@ std::string AsciiLowered(std::string_view text) {
 }
 
 std::string_view TrimHtmlSpace(std::string_view text) {
-    while (!text.empty() && IsHtmlSpace(text.front())) {
-        text.remove_prefix(1);
-    }
-    while (!text.empty() && IsHtmlSpace(text.back())) {
-        text.remove_suffix(1);
-    }
-    return text;
+    return TrimWhere(text, IsHtmlSpace);
 }
 
 const std::string* HtmlToken::attribute(std::string_view attributeName) const {

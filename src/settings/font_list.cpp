@@ -13,7 +13,7 @@ FontList::FontList(std::vector<std::string> names) : m_names(std::move(names)) {
     m_names.erase(std::unique(m_names.begin(), m_names.end()), m_names.end());
 }
 
-FontList FontList::Installed() {
+FontList FontList::installed() {
     std::vector<std::string> names;
     FcConfig* config = FcInitLoadConfigAndFonts();
     if (config == nullptr) {

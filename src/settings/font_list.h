@@ -15,7 +15,7 @@ public:
     explicit FontList(std::vector<std::string> names);
 
     // The TrueType families installed for the screen, as fontconfig reports them.
-    static FontList Installed();
+    static FontList installed();
 
     const std::vector<std::string>& names() const { return m_names; }
 

@@ -5,6 +5,8 @@
 // whole of it is two small tables and a few loops.
 #include "text_encoding.h"
 
+#include "trim.h"
+
 #include <array>
 #include <cstdint>
 
@@ -468,12 +470,7 @@ std::string EncodeForCss(std::string_view unicode, TextEncoding encoding) {
 }
 
 std::optional<TextEncoding> EncodingOfLabel(std::string_view label) {
-    while (!label.empty() && isAsciiSpace(label.front())) {
-        label.remove_prefix(1);
-    }
-    while (!label.empty() && isAsciiSpace(label.back())) {
-        label.remove_suffix(1);
-    }
+    label = TrimWhere(label, isAsciiSpace);
     if (label.empty()) {
         return std::nullopt;
     }

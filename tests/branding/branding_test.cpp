@@ -22,7 +22,7 @@ const fs::path kData = OPTILOOM_TEST_DATA_DIR;
 class ScriptedRandom : public RandomSource {
 public:
     explicit ScriptedRandom(std::vector<std::size_t> picks = {}) : m_picks(std::move(picks)) {}
-    std::size_t Draw(std::size_t count) override {
+    std::size_t draw(std::size_t count) override {
         counts.push_back(count);
         const std::size_t pick = m_next < m_picks.size() ? m_picks[m_next++] : 0;
         EXPECT_LT(pick, count);

@@ -48,24 +48,24 @@ TEST(IniFile, readsValuesByThePrivateProfileRules) {
         {"value of exactly 2047", "[S]\nA=" + longValue.substr(0, 2047), "S", "A", longValue.substr(0, 2047)},
     };
     for (const auto& row : rows) {
-        EXPECT_EQ(IniFile::Parse(row.file).ReadString(row.section, row.key), row.expected) << row.name;
+        EXPECT_EQ(IniFile::parse(row.file).readString(row.section, row.key), row.expected) << row.name;
     }
 }
 
 TEST(IniFile, hasSectionEvenWhenEmpty) {
-    const IniFile ini = IniFile::Parse("[Settings]\n");
-    EXPECT_TRUE(ini.HasSection("settings"));
-    EXPECT_FALSE(ini.HasSection("Other"));
+    const IniFile ini = IniFile::parse("[Settings]\n");
+    EXPECT_TRUE(ini.hasSection("settings"));
+    EXPECT_FALSE(ini.hasSection("Other"));
 }
 
 TEST(IniFile, readsFilesAndRefusesUnreadableOnes) {
     test::TempDir dir;
     const auto file = dir.write("dbconfig.dat", "[Settings]\nAppName=Branded\n");
-    EXPECT_EQ(IniFile::Read(file).ReadString("Settings", "AppName"), "Branded");
-    EXPECT_THROW(IniFile::Read(dir.path() / "missing.dat"), FileError);
-    EXPECT_THROW(IniFile::Read(dir.path()), FileError);
+    EXPECT_EQ(IniFile::read(file).readString("Settings", "AppName"), "Branded");
+    EXPECT_THROW(IniFile::read(dir.path() / "missing.dat"), FileError);
+    EXPECT_THROW(IniFile::read(dir.path()), FileError);
     dir.write("huge.dat", std::string(kMaxIniFileBytes + 1, ' '));
-    EXPECT_THROW(IniFile::Read(dir.path() / "huge.dat"), LimitError);
+    EXPECT_THROW(IniFile::read(dir.path() / "huge.dat"), LimitError);
 }
 
 } // namespace

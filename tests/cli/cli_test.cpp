@@ -101,7 +101,7 @@ TEST_F(CliTest, generate_byDefault_savesIntoOutputAndConfirms) {
 }
 
 TEST_F(CliTest, generate_setAppliesEachKindAsTheSettingsFileDoes) {
-    const FontList fonts = FontList::Installed();
+    const FontList fonts = FontList::installed();
     struct Row {
         std::vector<std::string> sets;
         std::string expected;

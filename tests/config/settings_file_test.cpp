@@ -2,6 +2,7 @@
 #include "config/settings_file.h"
 #include "settings/colors.h"
 #include "settings/settings_fields.h"
+#include "support/every_field.h"
 #include "utils/errors.h"
 
 #include <gtest/gtest.h>
@@ -31,39 +32,11 @@ std::string fileWith(const std::map<std::string_view, std::string>& values, cons
     return out;
 }
 
-// Settings with every saved text, colour, font and size changed and the flags mixed.
+// Settings with every saved text, colour, font and size changed and the flags mixed; the body size at the top
+// of its range.
 TPageSettings everyFieldChanged() {
-    TPageSettings s;
-    s.edtTitle = "Free Report";
-    s.memMetatags = "<meta name=\"keywords\" content=\"list\">\r\n<meta name=\"author\">";
-    s.memHeadline = "Get it today";
-    s.memIntroduction = "Dear friend,\r\n\r\nread on.";
-    s.cbxHColor = 0x000000FFu; // clRed
-    s.cbxHFont = "Verdana";
-    s.cbxHSize = 40;
-    s.chkHBold = true;
-    s.chkHUnderline = false;
-    s.chkHItalic = true;
-    s.cbxIColor = 0x00C0DCC0u; // clMoneyGreen
-    s.cbxIFont = "Courier New";
-    s.cbxISize = 1;
-    s.chkIBold = false;
-    s.chkIUnderline = true;
-    s.chkIItalic = false;
-    s.cbxBColor = 0x00FFFFFFu; // clWhite
-    s.cbxBFont = "Liberation Sans";
-    s.chkBBold = true;
-    s.chkBUnderline = true;
-    s.chkBItalic = false;
-    s.memBullet1 = "one";
-    s.memBullet2 = "two\r\nlines";
-    s.memBullet3 = "three";
-    s.memBullet4 = "four";
-    s.memBullet5 = "five";
-    s.memBullet6 = "six";
+    TPageSettings s = test::EveryFieldSet(testFonts().names());
     s.cbxBSize = 2147483647;
-    s.memAutoresponder = "<form action=\"http://example.com/s\">\r\n<input name=\"e\">\r\n</form>";
-    s.edtFilename = "  my page.htm ";
     return s;
 }
 

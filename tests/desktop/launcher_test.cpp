@@ -1,7 +1,7 @@
 // The system launcher against real desktop entries in temporary XDG folders. GIO reads those folders once per
 // process, so every launch runs in a child process of its own, through the function Help and the footer links
 // call.
-#include "branding/link_actions.h"
+#include "branding/link_addresses.h"
 #include "desktop/launcher.h"
 #include "desktop/openable_address.h"
 #include "support/fake_desktop.h"

@@ -1,6 +1,6 @@
 // The distributor's branding applied to the window: caption, banner bar, footer links, skin and icon.
 #include "banner_picture.h"
-#include "branding/link_actions.h"
+#include "branding/link_addresses.h"
 #include "branding/skin_file.h"
 #include "branding_fixture.h"
 #include "link_label.h"

@@ -2,6 +2,7 @@
 #include "font_box.h"
 #include "settings/colors.h"
 #include "settings/settings_fields.h"
+#include "support/every_field.h"
 #include "window_fixture.h"
 
 #include <QCheckBox>
@@ -25,34 +26,7 @@ const QString kLoaded = QStringLiteral("Configuration loaded successfully!");
 
 // Inputs that differ from the defaults in every field the file holds.
 TPageSettings everyInputSet() {
-    const FontList& fonts = FontBox::InstalledFonts();
-    TPageSettings s;
-    s.edtTitle = "  Free \xC3\xA9 report ";
-    s.memMetatags = "<meta name=\"a\">\r\n<meta name=\"b\">";
-    s.memHeadline = "Get it\r\ntoday";
-    s.memIntroduction = "One\r\n\r\nTwo";
-    s.cbxHColor = 0x000000FFu;
-    s.cbxHFont = fonts.names().front();
-    s.cbxHSize = 40;
-    s.chkHBold = true;
-    s.chkHUnderline = true;
-    s.cbxIColor = 0x0000FF00u;
-    s.cbxIFont = fonts.names().back();
-    s.cbxISize = 1;
-    s.chkIItalic = true;
-    s.cbxBColor = 0x00FF0000u;
-    s.cbxBFont = fonts.names()[fonts.names().size() / 2];
-    s.cbxBSize = 77;
-    s.chkBBold = true;
-    s.chkBUnderline = true;
-    s.chkBItalic = true;
-    s.memBullet1 = "First <b>bullet</b>";
-    s.memBullet2 = "Second\r\nbullet";
-    s.memBullet4 = "Fourth";
-    s.memBullet6 = "Sixth %%TITLE%%";
-    s.memAutoresponder = "<form action=\"https://example.org\">\r\n</form>";
-    s.edtFilename = " offer page.htm";
-    return s;
+    return EveryFieldSet(FontBox::InstalledFonts().names());
 }
 
 // Other inputs, to be replaced by a load.

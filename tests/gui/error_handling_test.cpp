@@ -1,5 +1,5 @@
 // Errors that escape a handler reach the error reporter and leave the window usable; the message box.
-#include "branding/link_actions.h"
+#include "branding/link_addresses.h"
 #include "error_dialog.h"
 #include "link_label.h"
 #include "utils/errors.h"

@@ -1,6 +1,6 @@
 // The main window's regions, toolbar, bars and the designed place of every control on the wizard's pages.
 #include "banner_picture.h"
-#include "branding/link_actions.h"
+#include "branding/link_addresses.h"
 #include "link_label.h"
 #include "memo.h"
 #include "utils/file_io.h"

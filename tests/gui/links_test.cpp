@@ -1,7 +1,7 @@
 // Help, Make Money, the banner's click-through and the footer links, against the fixture's launcher, which
 // records what the window asks it to open.
 #include "banner_picture.h"
-#include "branding/link_actions.h"
+#include "branding/link_addresses.h"
 #include "branding_fixture.h"
 #include "link_label.h"
 #include "support/http_client.h"

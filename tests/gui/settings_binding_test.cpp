@@ -1,6 +1,7 @@
 // Reading the wizard's inputs from the window and putting them back.
 #include "font_box.h"
 #include "memo.h"
+#include "support/every_field.h"
 #include "window_fixture.h"
 
 #include <QComboBox>
@@ -19,34 +20,18 @@ TEST_F(SettingsBindingTest, aNewWindowHoldsTheDefaults) {
 TEST_F(SettingsBindingTest, everyFieldSurvivesARoundTrip) {
     const FontList& fonts = FontBox::InstalledFonts();
     ASSERT_GE(fonts.names().size(), 2u);
-    TPageSettings s;
+    TPageSettings s = EveryFieldSet(fonts.names());
+    // What only the window holds, beyond what the file round trip keeps: texts that end in line breaks, a no-break
+    // space, an empty bullet, a system colour, a body size far up and a long form code.
     s.edtTitle = "  My \xC3\xA9 page  ";
-    s.memMetatags = "<meta name=\"a\">\r\n<meta name=\"b\">";
     s.memHeadline = "Headline\r\n";
     s.memIntroduction = "One\r\n\r\nTwo\xC2\xA0words\r\n";
-    s.cbxHColor = 0x000000FFu;
-    s.cbxHFont = fonts.names()[0];
-    s.cbxHSize = 40;
-    s.chkHBold = true;
-    s.chkHUnderline = true;
-    s.chkHItalic = true;
     s.cbxIColor = 0xFF00000Fu;
     s.cbxIFont = fonts.names()[1];
-    s.cbxISize = 1;
-    s.chkIBold = true;
-    s.chkIUnderline = false;
-    s.chkIItalic = true;
-    s.cbxBColor = 0x00C0DCC0u;
-    s.cbxBFont = fonts.names().back();
-    s.chkBBold = false;
-    s.chkBUnderline = true;
-    s.chkBItalic = false;
-    s.memBullet1 = "First";
     s.memBullet2 = "";
     s.memBullet3 = "Third\r\nline";
     s.memBullet4 = "\t<b>Fourth</b> & more";
     s.memBullet5 = "\r\n";
-    s.memBullet6 = "Sixth";
     s.cbxBSize = 999999;
     s.memAutoresponder = std::string(40000, 'x') + "\r\n<form></form>";
     s.rbtSaveWeb = false;

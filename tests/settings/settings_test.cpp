@@ -65,7 +65,7 @@ TEST(FontList, selectsByNameIgnoringCaseAndKeepsTheShownNameOtherwise) {
 }
 
 TEST(FontList, installedListHoldsTrueTypeFamiliesOnce) {
-    const FontList fonts = FontList::Installed();
+    const FontList fonts = FontList::installed();
     // fonts-liberation is one of the packages the build installs.
     EXPECT_TRUE(fonts.find("Liberation Sans").has_value());
     for (size_t i = 1; i < fonts.names().size(); ++i) {

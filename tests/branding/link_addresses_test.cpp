@@ -1,4 +1,4 @@
-#include "branding/link_actions.h"
+#include "branding/link_addresses.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "link_actions.h"
+#include "link_addresses.h"
 
 namespace optiloom {
 

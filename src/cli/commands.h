@@ -8,6 +8,10 @@
 
 namespace optiloom::cli {
 
+// optiloom-cli as a whole: the command named by the first argument, or the overview, help and version; a usage
+// error prints the command's hint and gives kExitUsage.
+int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+
 using CommandFunction = int (*)(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 
 int RunTemplatesCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);

@@ -1,97 +1,15 @@
 // optiloom-cli: the page generator and the settings file for scripts and batch builds.
-#include "cli_support.h"
-#include "commands.h"
+#include "cli/cli_support.h"
+#include "cli/commands.h"
 
-#if __has_include("skin_command.h")
-#include "skin_command.h"
-#define OPTILOOM_CLI_HAS_SKIN 1
-#endif
-
-#include <array>
 #include <exception>
 #include <iostream>
-
-namespace optiloom::cli {
-
-namespace {
-
-struct Command {
-    std::string_view name;
-    CommandFunction run;
-};
-
-// A new subcommand is one more row here and its own file; no other command's parsing changes.
-const Command kCommands[] = {
-    {"templates", RunTemplatesCommand}, {"generate", RunGenerateCommand}, {"check-form", RunCheckFormCommand},
-    {"publish", RunPublishCommand},     {"password", RunPasswordCommand},
-#ifdef OPTILOOM_CLI_HAS_SKIN
-    {"skin", RunSkinCommand},
-#endif
-};
-
-std::string overview() {
-    std::string text = R"(optiloom-cli: squeeze pages from Optiloom templates, for scripts and batch builds.
-
-Usage: optiloom-cli COMMAND [OPTIONS]
-       optiloom-cli --help | --version
-       optiloom-cli COMMAND --help
-
-Commands:
-)";
-    text += TemplatesHelp();
-    text += "\n";
-    text += GenerateHelp();
-    text += "\n";
-    text += CheckFormHelp();
-    text += "\n";
-    text += PublishHelp();
-    text += "\n";
-    text += PasswordHelp();
-#ifdef OPTILOOM_CLI_HAS_SKIN
-    text +=
-        "\noptiloom-cli skin ...\n    Packs and unpacks skin files (dbskin.dat); see \"optiloom-cli skin --help\".\n";
-#endif
-    return text;
-}
-
-int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-    if (args.empty()) {
-        err << overview();
-        return kExitUsage;
-    }
-    const std::string& first = args.front();
-    if (first == "--help" || first == "-h" || first == "help") {
-        out << overview();
-        return kExitOk;
-    }
-    if (first == "--version") {
-        out << kProgramName << ' ' << OPTILOOM_VERSION << '\n';
-        return kExitOk;
-    }
-    for (const Command& command : kCommands) {
-        if (command.name == first) {
-            try {
-                return command.run(std::vector<std::string>(args.begin() + 1, args.end()), out, err);
-            } catch (const UsageError& error) {
-                err << kProgramName << ": " << error.what() << '\n';
-                err << "Try \"" << kProgramName << ' ' << command.name << " --help\".\n";
-                return kExitUsage;
-            }
-        }
-    }
-    err << kProgramName << ": unknown command \"" << first << "\"\nTry \"" << kProgramName << " --help\".\n";
-    return kExitUsage;
-}
-
-} // namespace
-
-} // namespace optiloom::cli
 
 int main(int argc, char** argv) {
     std::ios::sync_with_stdio(false);
     const std::vector<std::string> args(argv + 1, argv + argc);
     try {
-        return optiloom::cli::run(args, std::cout, std::cerr);
+        return optiloom::cli::RunCli(args, std::cout, std::cerr);
     } catch (const std::exception& error) {
         std::cerr << optiloom::cli::kProgramName << ": " << error.what() << '\n';
         return optiloom::cli::kExitFailed;

@@ -1,9 +1,11 @@
+#include "compose/page_generator.h"
 #include "compose/template_catalogue.h"
 #include "support/temp_dir.h"
 #include "utils/errors.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace optiloom {
@@ -94,22 +96,28 @@ TEST(ListTemplateNames, unreadableFolder_throwsFileErrorNamingFolderAndReason) {
     }
 }
 
-TEST(ListTemplateNames, tenThousandFiles) {
-    TempDir dir;
-    const fs::path folder = dir.path() / "Templates";
-    fs::create_directories(folder);
-    for (int i = 9999; i >= 0; --i) {
+// Written in reverse order, so a listing that kept the folder's order would not come out sorted.
+TEST(ListTemplateNames, tenThousandFilesAreListedInOrderAndUsable) {
+    const TempDir dir;
+    constexpr int kFiles = 10'000;
+    for (int i = kFiles - 1; i >= 0; --i) {
         char name[32];
-        std::snprintf(name, sizeof name, "page%05d.tem", i);
-        std::FILE* file = std::fopen((folder / name).c_str(), "w");
-        ASSERT_NE(file, nullptr);
-        std::fclose(file);
+        std::snprintf(name, sizeof name, "offer %05d.tem", i);
+        dir.write(fs::path("Templates") / name, "<p>%%TITLE%% " + std::to_string(i) + "</p>");
     }
+    // Previews and a stray file do not count.
+    dir.write("Templates/offer 00000.jpg", "not listed");
     const Names names = ListTemplateNames(dir.appDir());
-    ASSERT_EQ(names.size(), 10000u);
-    EXPECT_EQ(names.front(), "Page00000");
-    EXPECT_EQ(names[4321], "Page04321");
-    EXPECT_EQ(names.back(), "Page09999");
+    ASSERT_EQ(names.size(), static_cast<size_t>(kFiles));
+    EXPECT_EQ(names.front(), "Offer 00000");
+    EXPECT_EQ(names[4321], "Offer 04321");
+    EXPECT_EQ(names.back(), "Offer 09999");
+    EXPECT_TRUE(std::is_sorted(names.begin(), names.end()));
+
+    TPageSettings settings;
+    settings.cbxTemplates = "Offer 07777";
+    settings.edtTitle = "Deal";
+    EXPECT_EQ(GeneratePageFromFolder(dir.appDir(), settings), "<p>Deal 7777</p>\r\n");
 }
 
 TEST(TemplateFilePath, findsTemplateAndPreviewWhateverTheirLetterCase) {

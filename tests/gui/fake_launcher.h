@@ -17,6 +17,7 @@ public:
     using Opening = std::pair<std::string, std::string>;
 
     bool openInBrowser(const std::string& address) override {
+        browserRequests.push_back(address);
         return record("browser", address, hasBrowser && IsOpenableAddress(address, AddressSchemes::Web));
     }
     bool openWithDefaultHandler(const std::string& address) override {
@@ -27,6 +28,8 @@ public:
     bool hasBrowser = true;
     // What opened, in order.
     std::vector<Opening> opened;
+    // Every address the browser was asked to open, in order, whether it opened or not.
+    std::vector<std::string> browserRequests;
 
 private:
     bool record(const char* how, const std::string& address, bool opens) {

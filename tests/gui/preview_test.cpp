@@ -1,6 +1,5 @@
 // Preview through the real window: the page Finish would write reaches a fake browser as a 127.0.0.1 address.
 #include "compose/page_output.h"
-#include "desktop/launcher.h"
 #include "support/http_client.h"
 #include "window_fixture.h"
 
@@ -21,29 +20,12 @@ namespace fs = std::filesystem;
 
 constexpr const char* kTemplate = "<html>\n<title>%%TITLE%%</title>\n<h1>%%HEADLINE%%</h1>\n%%AUTORESPONDER%%\n</html>";
 
-// Records every address it is asked to open; answers as told.
-class RecordingLauncher : public Launcher {
-public:
-    bool openInBrowser(const std::string& address) override {
-        browserAddresses.push_back(address);
-        return browserFound;
-    }
-    bool openWithDefaultHandler(const std::string& address) override {
-        handlerAddresses.push_back(address);
-        return true;
-    }
-    bool browserFound = true;
-    std::vector<std::string> browserAddresses;
-    std::vector<std::string> handlerAddresses;
-};
-
 class PreviewTest : public WindowTest {
 protected:
     void prepareAppDir() override { dir.write("Templates/Page.tem", kTemplate); }
 
     void SetUp() override {
         WindowTest::SetUp();
-        window->setLauncher(launcher);
         click("btnStart");
         QTest::keyClicks(find<QLineEdit>("edtTitle"), QStringLiteral("Offer"));
         TPageSettings s = window->readSettings();
@@ -59,18 +41,16 @@ protected:
 
     // The one address the last preview opened, fetched as the browser would.
     std::string previewedPage() {
-        EXPECT_FALSE(launcher.browserAddresses.empty());
-        if (launcher.browserAddresses.empty()) {
+        EXPECT_FALSE(launcher.browserRequests.empty());
+        if (launcher.browserRequests.empty()) {
             return {};
         }
-        const std::string& address = launcher.browserAddresses.back();
+        const std::string& address = launcher.browserRequests.back();
         EXPECT_TRUE(address.starts_with("http://127.0.0.1:")) << address;
         const HttpReply reply = HttpGet(address);
         EXPECT_EQ(reply.status, 200);
         return reply.body;
     }
-
-    RecordingLauncher launcher;
 };
 
 TEST_F(PreviewTest, previewButton_standsBesideFinishInItsLook) {
@@ -94,7 +74,7 @@ TEST_F(PreviewTest, preview_showsThePageFinishWouldWrite_inEitherOutputMode) {
     // Neither Output nor the clipboard is touched.
     EXPECT_FALSE(fs::exists(dir.path() / "Output"));
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("held before"));
-    ASSERT_EQ(launcher.browserAddresses.size(), 1u);
+    ASSERT_EQ(launcher.browserRequests.size(), 1u);
 
     find<QRadioButton>("rbtSaveWeb")->setChecked(true);
     find<QLineEdit>("edtFilename")->setText(QStringLiteral("page.htm"));
@@ -116,38 +96,38 @@ TEST_F(PreviewTest, saveModeWithABlankFileName_stillPreviews) {
 TEST_F(PreviewTest, previewAgainAfterAChange_showsTheNewPage) {
     click("btnPreview");
     const std::string first = previewedPage();
-    const std::string firstAddress = launcher.browserAddresses.back();
+    const std::string firstAddress = launcher.browserRequests.back();
     QTest::keyClicks(find<QLineEdit>("edtFilename"), QStringLiteral("x"));
     TPageSettings s = window->readSettings();
     s.edtTitle = "Second offer";
     window->applySettings(s);
     click("btnPreview");
     const std::string second = previewedPage();
-    ASSERT_EQ(launcher.browserAddresses.size(), 2u);
-    EXPECT_NE(launcher.browserAddresses[1], firstAddress);
+    ASSERT_EQ(launcher.browserRequests.size(), 2u);
+    EXPECT_NE(launcher.browserRequests[1], firstAddress);
     EXPECT_NE(second.find("<title>Second offer</title>"), std::string::npos) << second;
     EXPECT_NE(first, second);
     EXPECT_EQ(HttpGet(firstAddress).status, 404) << "the old preview is no longer served";
 }
 
 TEST_F(PreviewTest, noBrowser_saysSoInAnInformationMessage) {
-    launcher.browserFound = false;
+    launcher.hasBrowser = false;
     click("btnPreview");
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0].kind, MessageBox::Kind::Information);
     EXPECT_TRUE(messages[0].text.startsWith(QStringLiteral("No web browser could be started")))
         << messages[0].text.toStdString();
     // The address is in the message, and serves the page for a browser opened by hand.
-    ASSERT_EQ(launcher.browserAddresses.size(), 1u);
-    EXPECT_TRUE(messages[0].text.endsWith(QString::fromStdString(launcher.browserAddresses[0])));
-    EXPECT_EQ(HttpGet(launcher.browserAddresses[0]).status, 200);
+    ASSERT_EQ(launcher.browserRequests.size(), 1u);
+    EXPECT_TRUE(messages[0].text.endsWith(QString::fromStdString(launcher.browserRequests[0])));
+    EXPECT_EQ(HttpGet(launcher.browserRequests[0]).status, 200);
     EXPECT_TRUE(errors.empty());
 }
 
 TEST_F(PreviewTest, missingTemplate_opensNothingAndSaysWhy) {
     fs::remove(dir.path() / "Templates" / "Page.tem");
     click("btnPreview");
-    EXPECT_TRUE(launcher.browserAddresses.empty());
+    EXPECT_TRUE(launcher.browserRequests.empty());
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0].kind, MessageBox::Kind::Information);
     EXPECT_EQ(messages[0].text, QString::fromStdString(EmptyPreviewMessage("Page")));

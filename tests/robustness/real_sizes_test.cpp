@@ -9,7 +9,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <string>
 
 namespace optiloom {
@@ -76,30 +75,6 @@ TEST(RealSizes, pageWithHugeTextsAndA2MbAutoresponderIsSavedWhole) {
     EXPECT_NE(page.find(StripTrailingLineBreak(settings.memAutoresponder)), std::string::npos);
     EXPECT_NE(page.find(settings.edtTitle), std::string::npos);
     EXPECT_NE(page.find(StripTrailingLineBreak(settings.memIntroduction)), std::string::npos);
-}
-
-TEST(RealSizes, templateFolderOf10000FilesIsListedAndUsable) {
-    const TempDir dir;
-    const fs::path folder = dir.path() / "Templates";
-    fs::create_directories(folder);
-    constexpr int kFiles = 10'000;
-    for (int i = 0; i < kFiles; ++i) {
-        char name[32];
-        std::snprintf(name, sizeof name, "offer %05d.tem", i);
-        dir.write(fs::path("Templates") / name, "<p>%%TITLE%% " + std::to_string(i) + "</p>");
-    }
-    // Previews and a stray file do not count.
-    dir.write("Templates/offer 00000.jpg", "not listed");
-    const std::vector<std::string> names = ListTemplateNames(dir.appDir());
-    ASSERT_EQ(names.size(), static_cast<size_t>(kFiles));
-    EXPECT_EQ(names.front(), "Offer 00000");
-    EXPECT_EQ(names.back(), "Offer 09999");
-    EXPECT_TRUE(std::is_sorted(names.begin(), names.end()));
-
-    TPageSettings settings;
-    settings.cbxTemplates = "Offer 07777";
-    settings.edtTitle = "Deal";
-    EXPECT_EQ(GeneratePageFromFolder(dir.appDir(), settings), "<p>Deal 7777</p>\r\n");
 }
 
 } // namespace

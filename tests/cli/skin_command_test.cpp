@@ -1,5 +1,5 @@
 #include "branding/skin_file.h"
-#include "skin_command.h"
+#include "cli/skin_command.h"
 #include "support/temp_dir.h"
 #include "utils/file_io.h"
 

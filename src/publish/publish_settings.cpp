@@ -80,8 +80,8 @@ PublishSettings LoadPublishSettings(const std::filesystem::path& file) {
     if (!std::filesystem::exists(file)) {
         return settings;
     }
-    const IniFile ini = IniFile::Read(file);
-    const auto value = [&ini](std::string_view key) { return ini.ReadString(kSection, key); };
+    const IniFile ini = IniFile::read(file);
+    const auto value = [&ini](std::string_view key) { return ini.readString(kSection, key); };
     settings.protocol =
         EqualsIgnoreAsciiCase(value("Protocol"), "ftps") ? PublishProtocol::FtpTls : PublishProtocol::Sftp;
     settings.port = settings.protocol == PublishProtocol::FtpTls ? kDefaultFtpPort : kDefaultSftpPort;

@@ -2,7 +2,7 @@
 #include "compose/page_output.h"
 #include "settings/font_list.h"
 #include "support/fake_desktop.h"
-#include "support/run_program.h"
+#include "support/process.h"
 #include "support/settings_text.h"
 #include "support/temp_dir.h"
 #include "utils/file_io.h"
@@ -26,7 +26,9 @@ using test::RunResult;
 
 // Runs the program with exactly these arguments (no shell), standard output and error captured.
 RunResult runCli(const std::vector<std::string>& args) {
-    return test::RunProgram(OPTILOOM_CLI_PATH, args);
+    std::vector<std::string> command{OPTILOOM_CLI_PATH};
+    command.insert(command.end(), args.begin(), args.end());
+    return test::RunProgram(command);
 }
 
 bool contains(const std::string& text, std::string_view part) {

@@ -1,6 +1,6 @@
 // optiloom-cli installed: the built program in <prefix>/bin, its data in <prefix>/share/optiloom, the user's files
 // in $XDG_DATA_HOME/optiloom, and nothing written under the prefix.
-#include "support/run_program.h"
+#include "support/process.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -38,7 +38,9 @@ protected:
     fs::path user() const { return home.path() / "data" / "optiloom"; }
 
     RunResult run(const std::vector<std::string>& args) const {
-        return test::RunProgram(cli(), args, {"XDG_DATA_HOME=" + (home.path() / "data").string()}, home.path());
+        std::vector<std::string> command{cli().string()};
+        command.insert(command.end(), args.begin(), args.end());
+        return test::RunProgram(command, {}, {{"XDG_DATA_HOME", (home.path() / "data").string()}}, home.path());
     }
 
     TempDir prefix;

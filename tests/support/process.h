@@ -1,6 +1,8 @@
 // Running programs from tests: a finished run with its output captured, or a server kept running until stopped.
 #pragma once
 
+#include "support/temp_dir.h"
+
 #include <chrono>
 #include <csignal>
 #include <cstring>
@@ -54,27 +56,19 @@ inline std::vector<std::string> environmentWith(const std::map<std::string, std:
     return entries;
 }
 
-inline void readAll(int fd, std::string& into) {
-    char buffer[65536];
-    for (;;) {
-        const ssize_t got = ::read(fd, buffer, sizeof buffer);
-        if (got > 0) {
-            into.append(buffer, static_cast<size_t>(got));
-        } else if (got == 0 || errno != EINTR) {
-            return;
-        }
-    }
-}
-
 } // namespace detail
 
-// Runs args[0] (a path) with args, input on standard input, and waits for it; output and error captured.
+// Runs args[0] (a path) with args (no shell), input on standard input, in this environment with the given
+// changes, in workDir when one is given, and waits for it. Output and error go to files, so a chatty program never
+// blocks on a full pipe.
 inline RunResult RunProgram(std::vector<std::string> args, const std::string& input = {},
-                            const std::map<std::string, std::string>& environment = {}) {
+                            const std::map<std::string, std::string>& environment = {},
+                            const std::filesystem::path& workDir = {}) {
+    TempDir capture;
+    const std::filesystem::path outPath = capture.path() / "out";
+    const std::filesystem::path errPath = capture.path() / "err";
     int in[2];
-    int out[2];
-    int err[2];
-    if (::pipe(in) != 0 || ::pipe(out) != 0 || ::pipe(err) != 0) {
+    if (::pipe(in) != 0) {
         throw std::runtime_error("pipe failed");
     }
     std::vector<std::string> envText = detail::environmentWith(environment);
@@ -82,33 +76,32 @@ inline RunResult RunProgram(std::vector<std::string> args, const std::string& in
     std::vector<char*> argv = detail::argvOf(args);
     const pid_t pid = ::fork();
     if (pid == 0) {
+        const int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         ::dup2(in[0], STDIN_FILENO);
-        ::dup2(out[1], STDOUT_FILENO);
-        ::dup2(err[1], STDERR_FILENO);
-        for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) {
-            ::close(fd);
+        ::dup2(out, STDOUT_FILENO);
+        ::dup2(err, STDERR_FILENO);
+        ::close(in[0]);
+        ::close(in[1]);
+        if (!workDir.empty() && ::chdir(workDir.c_str()) != 0) {
+            ::_exit(126);
         }
         ::execve(argv[0], argv.data(), envp.data());
         ::_exit(127);
     }
     ::close(in[0]);
-    ::close(out[1]);
-    ::close(err[1]);
     // Small inputs only (a password line): the pipe holds them without blocking.
     if (!input.empty()) {
         [[maybe_unused]] const ssize_t written = ::write(in[1], input.data(), input.size());
     }
     ::close(in[1]);
     RunResult result;
-    // Standard error is drained after standard output; the programs here write little to it.
-    detail::readAll(out[0], result.out);
-    detail::readAll(err[0], result.err);
-    ::close(out[0]);
-    ::close(err[0]);
     int status = 0;
-    if (::waitpid(pid, &status, 0) == pid && WIFEXITED(status)) {
+    if (pid > 0 && ::waitpid(pid, &status, 0) == pid && WIFEXITED(status)) {
         result.status = WEXITSTATUS(status);
     }
+    result.out = capture.read("out");
+    result.err = capture.read("err");
     return result;
 }
 

@@ -1,5 +1,7 @@
 #include "publish_job.h"
 
+#include "qt_text.h"
+
 #include <QProcessEnvironment>
 
 namespace optiloom {
@@ -35,7 +37,7 @@ void PublishJob::cancel() {
 void PublishJob::readOutput() {
     m_pending += m_process.readAllStandardOutput();
     for (qsizetype newline = m_pending.indexOf('\n'); newline >= 0; newline = m_pending.indexOf('\n')) {
-        const QString line = QString::fromUtf8(m_pending.left(newline));
+        const QString line = ToQString(m_pending.left(newline).toStdString());
         m_pending.remove(0, newline + 1);
         const QStringList words = line.split(QLatin1Char(' '));
         if (words.size() == 3 && words[0] == QLatin1String("progress")) {
@@ -56,7 +58,7 @@ void PublishJob::done(int exitCode, QProcess::ExitStatus status) {
     const QString prefix = QStringLiteral("optiloom-cli: ");
     QString message;
     const QStringList lines =
-        QString::fromLocal8Bit(m_process.readAllStandardError()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        ToQString(m_process.readAllStandardError().toStdString()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     for (QString line : lines) {
         if (line.contains(QLatin1String("keyring cannot be used"))) {
             m_outcome.keyringUnavailable = true;

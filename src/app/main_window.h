@@ -154,7 +154,9 @@ private:
     void publishFinished(const PublishOutcome& outcome);
     void confirmPublished();
     void openPublishSettings(bool publishAfter);
-    void testPublishConnection(const QPointer<PublishSettingsDialog>& dialog);
+    bool askToTrust(const PublishOutcome& outcome, const QString& server, const QString& trustButton) const;
+    void testPublishConnection(const QPointer<PublishSettingsDialog>& dialog, const QStringList& extraArgs);
+    void publishTestFinished(const QPointer<PublishSettingsDialog>& dialog, const PublishOutcome& outcome);
     void memAutoresponderCheck(); // main_window_form_check.cpp
 
     // The server of the window's local pages (preview, manual), made on first use and stopped with the window.

@@ -178,22 +178,14 @@ void TfrmMain::publishFinished(const PublishOutcome& outcome) {
     const QString& kind = outcome.failure;
     const QString server = text(ServerName(DestinationOf(m_publishSettings)));
     if (kind == QLatin1String("unknown-host-key") && !outcome.fingerprint.isEmpty()) {
-        const QString question =
-            QStringLiteral("The server %1 is not known yet. Its host key fingerprint is:\n\n%2\n\nCompare it with "
-                           "the one your host publishes. Trust this server and publish?")
-                .arg(server, outcome.fingerprint);
-        if (msgMain->ask(MessageBox::Kind::Information, question,
-                         {QStringLiteral("Trust and publish"), QStringLiteral("Cancel")}) == 0) {
+        if (askToTrust(outcome, server, QStringLiteral("Trust and publish"))) {
             startPublish(m_publishSettings, {QStringLiteral("--accept-host-key"), outcome.fingerprint});
         }
         return;
     }
     if (kind == QLatin1String("untrusted-certificate") && m_publishSettings.pinnedCertificate.empty() &&
         !outcome.fingerprint.isEmpty()) {
-        const QString question =
-            QStringLiteral("%1\n\nTrust this certificate for %2 from now on and publish?").arg(outcome.message, server);
-        if (msgMain->ask(MessageBox::Kind::Information, question,
-                         {QStringLiteral("Trust and publish"), QStringLiteral("Cancel")}) == 0) {
+        if (askToTrust(outcome, server, QStringLiteral("Trust and publish"))) {
             m_publishSettings.pinnedCertificate = ToBytes(outcome.fingerprint);
             SavePublishSettings(publishSettingsFile(), m_publishSettings);
             startPublish(m_publishSettings, {});
@@ -224,6 +216,16 @@ void TfrmMain::publishFinished(const PublishOutcome& outcome) {
     msgMain->show(MessageBox::Kind::Error, outcome.message);
 }
 
+bool TfrmMain::askToTrust(const PublishOutcome& outcome, const QString& server, const QString& trustButton) const {
+    const QString question =
+        outcome.failure == QLatin1String("unknown-host-key")
+            ? QStringLiteral("The server %1 is not known yet. Its host key fingerprint is:\n\n%2\n\nCompare it with "
+                             "the one your host publishes. Trust this server?")
+                  .arg(server, outcome.fingerprint)
+            : QStringLiteral("%1\n\nTrust this certificate for %2 from now on?").arg(outcome.message, server);
+    return msgMain->ask(MessageBox::Kind::Information, question, {trustButton, QStringLiteral("Cancel")}) == 0;
+}
+
 void TfrmMain::confirmPublished() {
     const std::string address = PublicPageAddress(m_publishSettings, m_publishName);
     if (address.empty()) {
@@ -244,7 +246,7 @@ void TfrmMain::openPublishSettings(bool publishAfter) {
     dialog->setWindowModality(Qt::WindowModal);
     const QPointer<PublishSettingsDialog> guard(dialog);
     connect(dialog, &PublishSettingsDialog::testRequested, this,
-            [this, guard] { guarded("btnPublishTestClick", [&] { testPublishConnection(guard); }); });
+            [this, guard] { guarded("btnPublishTestClick", [&] { testPublishConnection(guard, {}); }); });
     connect(dialog, &QDialog::accepted, this, [this, guard, publishAfter] {
         guarded("btnPublishOkClick", [&] {
             const PublishSettings settings = guard->settings();
@@ -262,7 +264,7 @@ void TfrmMain::openPublishSettings(bool publishAfter) {
     dialog->open();
 }
 
-void TfrmMain::testPublishConnection(const QPointer<PublishSettingsDialog>& dialog) {
+void TfrmMain::testPublishConnection(const QPointer<PublishSettingsDialog>& dialog, const QStringList& extraArgs) {
     if (dialog == nullptr) {
         return;
     }
@@ -278,18 +280,38 @@ void TfrmMain::testPublishConnection(const QPointer<PublishSettingsDialog>& dial
         m_testJob = new PublishJob(pathText(m_publishProgram), this);
     }
     m_testJob->disconnect(this);
-    connect(m_testJob, &PublishJob::finished, this, [dialog](const PublishOutcome& outcome) {
-        if (dialog != nullptr) {
-            dialog->showTestResult(outcome.message);
-        }
+    connect(m_testJob, &PublishJob::finished, this, [this, dialog](const PublishOutcome& outcome) {
+        guarded("btnPublishTestClick", [&] { publishTestFinished(dialog, outcome); });
     });
     QByteArray input;
     const QString password = dialog->password().isEmpty() ? m_sessionPassword : dialog->password();
     QStringList args = {QStringLiteral("publish"), QStringLiteral("--test"), QStringLiteral("--to"),
                         text(DestinationAddress(destination))};
-    args << publishLoginArgs(settings, password, input);
+    args << publishLoginArgs(settings, password, input) << extraArgs;
     dialog->showTestResult(QStringLiteral("Connecting to %1...").arg(text(ServerName(destination))));
     m_testJob->start(args, input, settings.login == PublishLogin::Agent);
+}
+
+void TfrmMain::publishTestFinished(const QPointer<PublishSettingsDialog>& dialog, const PublishOutcome& outcome) {
+    if (dialog == nullptr) {
+        return;
+    }
+    const PublishSettings settings = dialog->settings();
+    const QString server = text(ServerName(DestinationOf(settings)));
+    const bool unknownHost = outcome.failure == QLatin1String("unknown-host-key");
+    const bool untrusted =
+        outcome.failure == QLatin1String("untrusted-certificate") && settings.pinnedCertificate.empty();
+    if ((unknownHost || untrusted) && !outcome.fingerprint.isEmpty() &&
+        askToTrust(outcome, server, QStringLiteral("Trust"))) {
+        if (unknownHost) {
+            testPublishConnection(dialog, {QStringLiteral("--accept-host-key"), outcome.fingerprint});
+        } else {
+            dialog->setPinnedCertificate(ToBytes(outcome.fingerprint));
+            testPublishConnection(dialog, {});
+        }
+        return;
+    }
+    dialog->showTestResult(outcome.message);
 }
 
 } // namespace optiloom

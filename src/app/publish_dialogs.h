@@ -24,6 +24,8 @@ public:
 
     PublishSettings settings() const;
     QString password() const;
+    // A certificate fingerprint the user trusted during "Test connection"; saved with the settings.
+    void setPinnedCertificate(std::string fingerprint) { m_pinnedCertificate = std::move(fingerprint); }
     // The outcome of "Test connection", in plain words.
     void showTestResult(const QString& text);
 

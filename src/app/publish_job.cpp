@@ -47,7 +47,7 @@ void PublishJob::readOutput() {
             m_outcome.fingerprint = words.size() >= 3 ? words[2] : QString();
         } else if (words[0] == QLatin1String("published")) {
             m_outcome.published = true;
-        } else {
+        } else if (words[0] != QLatin1String("listed")) {
             m_output += line + QLatin1Char('\n');
         }
     }

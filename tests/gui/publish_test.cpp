@@ -173,6 +173,32 @@ TEST_F(PublishTest, unknownServer_isPublishedToOnlyOnceItsFingerprintIsTrusted) 
     EXPECT_NE(ReadText(dir.path() / "known_hosts").find("[127.0.0.1]:"), std::string::npos);
 }
 
+TEST_F(PublishTest, testConnection_asksToTrustAnUnknownServer_thenListsTheFolder) {
+    WriteText(s_ssh->site() / "old.htm", "x");
+    click("btnPublish");
+    auto* dialog = window->findChild<QDialog*>(QStringLiteral("frmPublishSettings"));
+    ASSERT_NE(dialog, nullptr);
+    const auto field = [dialog](const char* name) { return dialog->findChild<QLineEdit*>(QString::fromLatin1(name)); };
+    field("edtPublishHost")->setText(QStringLiteral("127.0.0.1"));
+    dialog->findChild<QSpinBox*>(QStringLiteral("spnPublishPort"))->setValue(s_ssh->port());
+    field("edtPublishUser")->setText(QString::fromStdString(s_ssh->user()));
+    field("edtPublishFolder")->setText(QString::fromStdString(s_ssh->site().string()));
+    dialog->findChild<QRadioButton*>(QStringLiteral("rbtPublishKeyFile"))->setChecked(true);
+    field("edtPublishKeyFile")->setText(QString::fromStdString(s_ssh->clientKey().string()));
+    answers = {0};
+    QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("btnPublishTest")), Qt::LeftButton);
+    auto* result = dialog->findChild<QLabel*>(QStringLiteral("lblPublishTestResult"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return result->text().startsWith(QStringLiteral("Connected to")); }, 60000))
+        << result->text().toStdString();
+    EXPECT_TRUE(result->text().contains(QStringLiteral("old.htm")));
+    ASSERT_EQ(questions.size(), 1u);
+    EXPECT_TRUE(questions[0].contains(QString::fromStdString(s_ssh->fingerprint())));
+    EXPECT_NE(ReadText(dir.path() / "known_hosts").find("[127.0.0.1]:"), std::string::npos);
+    // Testing saves nothing; the dialog is still open.
+    EXPECT_FALSE(fs::exists(dir.path() / "publish.ini"));
+    EXPECT_TRUE(dialog->isVisible());
+}
+
 TEST_F(PublishTest, missingFolder_isReportedInPlainWords) {
     trustServer();
     SavePublishSettings(dir.path() / "publish.ini", sshSettings((s_ssh->site() / "nope").string()));

@@ -29,15 +29,16 @@ inline QImage ToQImage(const Bitmap& bitmap) {
 }
 
 // An image over the bitmap's own pixel memory, which it frees when the last copy of the image goes: a long
-// animation is not held twice while it is handed to the window. The bitmap is left without pixels.
-inline QImage AdoptQImage(Bitmap& bitmap) {
+// animation or a template preview is not held twice while it is handed to the window. The bitmap is left without
+// pixels. An opaque picture (a decoded JPEG) takes Format_RGB32, the format the screen takes as it is.
+inline QImage AdoptQImage(Bitmap& bitmap, QImage::Format format = QImage::Format_ARGB32) {
     if (!HasAllPixels(bitmap)) {
         return {};
     }
     auto owner = std::make_unique<std::vector<std::uint32_t>>(std::move(bitmap.pixels));
     auto* pixels = reinterpret_cast<uchar*>(owner->data());
     const QImage image(
-        pixels, bitmap.width, bitmap.height, static_cast<qsizetype>(bitmap.width) * 4, QImage::Format_ARGB32,
+        pixels, bitmap.width, bitmap.height, static_cast<qsizetype>(bitmap.width) * 4, format,
         [](void* memory) { delete static_cast<std::vector<std::uint32_t>*>(memory); }, owner.get());
     if (!image.isNull()) {
         owner.release(); // the image frees the pixels now

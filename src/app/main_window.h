@@ -70,6 +70,12 @@ public:
 
     // Shows page index of the page area; an index out of range or equal to the current one changes nothing.
     void selectPage(int index);
+
+    // Builds the controls of steps 2 to 4 and the final page, once. The window starts with only the start
+    // page and step 1 built, which keeps start-up near the toolkit's own; it builds the rest the first time
+    // they are needed: one of those pages shown, or the inputs read or set (Save, Load, Finish). Code that
+    // reaches those controls directly (tests) calls it first.
+    void ensurePages();
     int pageIndex() const;
 
     // The application folder (the data folder), with a trailing separator.
@@ -102,12 +108,15 @@ private:
     void buildWizardBar();
     void buildLinkBar();
     void buildPages();
+    void buildPagesOnDemand();
     void buildPage2(QWidget* page);
     void buildPage3(QWidget* page);
     void buildPage4(QWidget* page);
     void buildPage5(QWidget* page);
     void buildPage6(QWidget* page);
     void connectHandlers();
+    void connectPageHandlers();
+    void onClick(QPushButton* button, const char* action, void (TfrmMain::*handler)());
 
     // Runs a handler of the window; an error escaping it goes to the error reporter, so the handler's
     // remaining steps are skipped and the window stays usable.
@@ -204,6 +213,7 @@ private:
     std::string m_previewAddress;
     // The address the manual is served at once Help has opened it.
     std::string m_manualAddress;
+    bool m_pagesBuilt = false;
     // The text the template list showed when its change event last ran: at first its design text.
     std::string m_templateShown = TPageSettings{}.cbxTemplates;
     // The encoding and entries settings.dat had when last loaded or saved, so Save writes it back alike.

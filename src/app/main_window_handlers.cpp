@@ -12,11 +12,12 @@
 
 namespace optiloom {
 
+void TfrmMain::onClick(QPushButton* button, const char* action, void (TfrmMain::*handler)()) {
+    connect(button, &QPushButton::clicked, this,
+            [this, action, handler] { guarded(action, [&] { (this->*handler)(); }); });
+}
+
 void TfrmMain::connectHandlers() {
-    const auto onClick = [this](QPushButton* button, const char* action, void (TfrmMain::*handler)()) {
-        connect(button, &QPushButton::clicked, this,
-                [this, action, handler] { guarded(action, [&] { (this->*handler)(); }); });
-    };
     onClick(btnStart, "btnStartClick", &TfrmMain::btnStartClick);
     onClick(btnLoad, "btnLoadClick", &TfrmMain::btnLoadClick);
     onClick(btnSave, "btnSaveClick", &TfrmMain::btnSaveClick);
@@ -24,9 +25,6 @@ void TfrmMain::connectHandlers() {
     onClick(btnMakeMoney, "btnMakeMoneyClick", &TfrmMain::btnMakeMoneyClick);
     onClick(btnBack, "btnBackClick", &TfrmMain::btnBackClick);
     onClick(btnNext, "btnNextClick", &TfrmMain::btnNextClick);
-    onClick(btnFinish, "btnFinishClick", &TfrmMain::btnFinishClick);
-    onClick(btnPreview, "btnPreviewClick", &TfrmMain::btnPreviewClick);
-    onClick(btnPublish, "btnPublishClick", &TfrmMain::btnPublishClick);
 
     connect(imgBanner, &BannerPicture::clicked, this,
             [this] { guarded("imgBannerClick", [this] { imgBannerClick(); }); });
@@ -40,7 +38,12 @@ void TfrmMain::connectHandlers() {
     // The template list raises its change event when its shown text changes, by the user's choice or by
     // a selection of the program (the template list selecting its first entry at start-up).
     connect(cbxTemplates, &QComboBox::currentIndexChanged, this, [this] { templateSelectionChanged(); });
+}
 
+void TfrmMain::connectPageHandlers() {
+    onClick(btnFinish, "btnFinishClick", &TfrmMain::btnFinishClick);
+    onClick(btnPreview, "btnPreviewClick", &TfrmMain::btnPreviewClick);
+    onClick(btnPublish, "btnPublishClick", &TfrmMain::btnPublishClick);
     connect(memAutoresponder, &QPlainTextEdit::textChanged, tmrFormCheck, qOverload<>(&QTimer::start));
     connect(tmrFormCheck, &QTimer::timeout, this,
             [this] { guarded("memAutoresponderCheck", [this] { memAutoresponderCheck(); }); });

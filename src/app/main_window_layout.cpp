@@ -226,13 +226,18 @@ void TfrmMain::buildPages() {
         page->setObjectName(QStringLiteral("Page%1").arg(i + 1));
         ntbMain->addWidget(page);
     }
-    // Page1 stays empty: the window shows it before the wizard starts.
+    // Page1 stays empty: the window shows it before the wizard starts. Step 1 is built at once, as the
+    // template list is filled while the window is created; the other pages wait for ensurePages.
     buildPage2(ntbMain->widget(1));
+    ntbMain->setCurrentIndex(kDesignedPage);
+}
+
+void TfrmMain::buildPagesOnDemand() {
+    // Created last, as they always were, so the focus chain runs through the pages in the same order.
     buildPage3(ntbMain->widget(2));
     buildPage4(ntbMain->widget(3));
     buildPage5(ntbMain->widget(4));
     buildPage6(ntbMain->widget(5));
-    ntbMain->setCurrentIndex(kDesignedPage);
 }
 
 void TfrmMain::buildPage2(QWidget* page) {

@@ -13,6 +13,9 @@ namespace optiloom {
 
 namespace {
 
+// The last page built with the window; the pages after it are built on demand.
+constexpr int kStep1Page = 1;
+
 // A radio button of a group that Tab passes over: the group's stop is its checked button.
 bool isUncheckedRadioButton(const QWidget* widget) {
     const auto* radio = qobject_cast<const QRadioButton*>(widget);
@@ -32,6 +35,15 @@ QWidget* firstTabStop(QWidget* page) {
 
 } // namespace
 
+void TfrmMain::ensurePages() {
+    if (m_pagesBuilt) {
+        return;
+    }
+    m_pagesBuilt = true;
+    buildPagesOnDemand();
+    connectPageHandlers();
+}
+
 int TfrmMain::pageIndex() const {
     return ntbMain->currentIndex();
 }
@@ -39,6 +51,9 @@ int TfrmMain::pageIndex() const {
 void TfrmMain::selectPage(int index) {
     if (index == ntbMain->currentIndex() || index < 0 || index >= kPageCount) {
         return;
+    }
+    if (index > kStep1Page) {
+        ensurePages();
     }
     const QWidget* focused = QApplication::focusWidget();
     const bool focusInPages = focused != nullptr && (focused == ntbMain || ntbMain->isAncestorOf(focused));

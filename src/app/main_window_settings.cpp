@@ -14,6 +14,8 @@
 namespace optiloom {
 
 TPageSettings TfrmMain::readSettings() const {
+    // Building the pages changes no input: the new controls hold their design values.
+    const_cast<TfrmMain*>(this)->ensurePages();
     TPageSettings s;
     s.cbxTemplates = shownTemplate();
 
@@ -56,6 +58,7 @@ TPageSettings TfrmMain::readSettings() const {
 }
 
 void TfrmMain::applySettings(const TPageSettings& s) {
+    ensurePages();
     // Only a template the list holds can be chosen; the template list itself is never changed here. The
     // template shown stays selected as it is, even when an earlier entry bears the same name.
     if (s.cbxTemplates != shownTemplate()) {

@@ -65,7 +65,8 @@ void TfrmMain::cbxTemplatesChange() {
     const std::filesystem::path preview = PreviewFilePath(TemplatesOf(m_folders), shownTemplate());
     if (IsExistingFile(preview)) {
         // Our own decoder, not Qt's image plugins; a damaged file throws before the shown picture is replaced.
-        Image1->setPixmap(QPixmap::fromImage(ToQImage(DecodeJpegFile(preview))));
+        Bitmap picture = DecodeJpegFile(preview);
+        Image1->setPixmap(QPixmap::fromImage(AdoptQImage(picture, QImage::Format_RGB32)));
     } else {
         // The picture stays in the control while it is hidden.
         Image1->setVisible(false);

@@ -15,11 +15,12 @@ FontList::FontList(std::vector<std::string> names) : m_names(std::move(names)) {
 
 FontList FontList::installed() {
     std::vector<std::string> names;
-    FcConfig* config = FcInitLoadConfigAndFonts();
+    // The process's current configuration, the one the window's toolkit has loaded already: a configuration of
+    // our own would read every configuration file and font cache a second time at start-up.
+    FcConfig* config = FcConfigGetCurrent();
     if (config == nullptr) {
         return FontList(std::move(names));
     }
-    std::unique_ptr<FcConfig, decltype(&FcConfigDestroy)> configGuard(config, FcConfigDestroy);
     std::unique_ptr<FcPattern, decltype(&FcPatternDestroy)> pattern(FcPatternCreate(), FcPatternDestroy);
     std::unique_ptr<FcObjectSet, decltype(&FcObjectSetDestroy)> objects(
         FcObjectSetBuild(FC_FAMILY, FC_FONTFORMAT, nullptr), FcObjectSetDestroy);

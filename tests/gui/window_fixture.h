@@ -54,6 +54,10 @@ protected:
         window->setLauncher(launcher);
         window->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        // The tests reach the controls of every page directly, as a user can once the pages have been shown.
+        if (buildAllPages) {
+            window->ensurePages();
+        }
     }
 
     void TearDown() override {
@@ -109,6 +113,8 @@ protected:
 
     TempDir dir;
     FakeLauncher launcher;
+    // Off for the tests of the window as it starts, with the later pages not built yet.
+    bool buildAllPages = true;
     std::unique_ptr<TfrmMain> window;
     std::vector<ErrorReport> errors;
     std::vector<ShownMessage> messages;

@@ -1,8 +1,42 @@
 #include "text_lines.h"
 
+#include <algorithm>
+
 namespace optiloom {
 
+namespace {
+
+// Whether bytes already end every line, the last one included, with CR LF: then they come out as they went in.
+// Every LF follows a CR and every CR precedes an LF; the loop has no early exit inside a block, so the compiler
+// turns it into vector compares, many times faster than cutting the lines.
+bool endsLinesWithCrLf(std::string_view bytes) {
+    if (bytes.empty()) {
+        return true;
+    }
+    if (bytes.size() < 2 || bytes[0] == '\n' || bytes.substr(bytes.size() - 2) != "\r\n") {
+        return false;
+    }
+    constexpr size_t kBlock = 4096;
+    const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
+    for (size_t start = 1; start < bytes.size(); start += kBlock) {
+        const size_t end = std::min(bytes.size(), start + kBlock);
+        unsigned char mismatch = 0;
+        for (size_t i = start; i < end; ++i) {
+            mismatch |= static_cast<unsigned char>((data[i] == '\n') != (data[i - 1] == '\r'));
+        }
+        if (mismatch != 0) {
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
 std::string EndLinesWithCrLf(std::string_view bytes) {
+    if (endsLinesWithCrLf(bytes)) {
+        return std::string(bytes);
+    }
     std::string out;
     out.reserve(bytes.size() + bytes.size() / 16 + 2);
     size_t lineStart = 0;

@@ -47,6 +47,39 @@ TEST(EndLinesWithCrLf, endsEveryLineWithCrLfAndKeepsNul) {
     }
 }
 
+TEST(EndLinesWithCrLf, aTextAlreadyInCrLfComesOutAsItIsAndALoneBreakAnywhereIsMended) {
+    const std::pair<std::string, std::string> rows[] = {
+        {"a\r\n", "a\r\n"},
+        {"\r\r\n", "\r\n\r\n"},
+        {"\n\r\n", "\r\n\r\n"},
+        {"a\r\nb\n\r\n", "a\r\nb\r\n\r\n"},
+        {"a\r\nb\r\r\n", "a\r\nb\r\n\r\n"},
+        {"a\r\nb", "a\r\nb\r\n"},
+    };
+    for (const auto& [input, expected] : rows) {
+        EXPECT_EQ(EndLinesWithCrLf(input), expected);
+    }
+    // Long texts are checked in blocks: a lone CR or LF at, before or after a block's edge is still mended.
+    std::string lines;
+    while (lines.size() < 20000) {
+        lines += "<p>%%TITLE%%</p>\r\n";
+    }
+    EXPECT_EQ(EndLinesWithCrLf(lines), lines);
+    for (size_t at : {size_t{4095}, size_t{4096}, size_t{4097}, size_t{12345}, lines.size() - 4}) {
+        // Between two characters of a line, so the lone break cannot join a CR LF.
+        while (lines[at - 1] == '\r' || lines[at - 1] == '\n' || lines[at] == '\r' || lines[at] == '\n') {
+            ++at;
+        }
+        for (const char lone : {'\r', '\n'}) {
+            std::string input = lines;
+            input.insert(at, 1, lone);
+            std::string expected = lines;
+            expected.insert(at, "\r\n");
+            EXPECT_EQ(EndLinesWithCrLf(input), expected) << at;
+        }
+    }
+}
+
 TEST(WriteFileAtomic, createsAndReplacesWholeFiles) {
     TempDir dir;
     const fs::path target = dir.path() / "page.htm";

@@ -5,28 +5,76 @@
 #include <gio/gdesktopappinfo.h>
 #include <gio/gio.h>
 
+#include <dlfcn.h>
+
 #include <memory>
 
 namespace optiloom {
 
 namespace {
 
+// The GIO functions the launcher calls, looked up when a page is first opened: linking GIO would load it,
+// GObject and their own dependencies at every start of the window, which most runs never need.
+struct Gio {
+    decltype(&g_object_unref) objectUnref = nullptr;
+    decltype(&g_error_free) errorFree = nullptr;
+    decltype(&g_type_check_instance_is_a) typeCheckInstanceIsA = nullptr;
+    decltype(&g_app_info_get_default_for_type) appInfoGetDefaultForType = nullptr;
+    decltype(&g_app_info_launch_uris) appInfoLaunchUris = nullptr;
+    decltype(&g_app_info_launch_default_for_uri) appInfoLaunchDefaultForUri = nullptr;
+    decltype(&g_desktop_app_info_get_type) desktopAppInfoGetType = nullptr;
+    decltype(&g_desktop_app_info_get_is_hidden) desktopAppInfoGetIsHidden = nullptr;
+    bool loaded = false;
+};
+
+template <class F> void lookUp(void* library, const char* name, F& function, bool& found) {
+    function = reinterpret_cast<F>(::dlsym(library, name));
+    found = found && function != nullptr;
+}
+
+// GIO, loaded once and kept; without it (not installed, a symbol missing) nothing can be opened.
+const Gio& gio() {
+    static const Gio functions = [] {
+        Gio loaded;
+        void* library = ::dlopen("libgio-2.0.so.0", RTLD_NOW | RTLD_LOCAL);
+        if (library == nullptr) {
+            return loaded;
+        }
+        bool found = true;
+        lookUp(library, "g_object_unref", loaded.objectUnref, found);
+        lookUp(library, "g_error_free", loaded.errorFree, found);
+        lookUp(library, "g_type_check_instance_is_a", loaded.typeCheckInstanceIsA, found);
+        lookUp(library, "g_app_info_get_default_for_type", loaded.appInfoGetDefaultForType, found);
+        lookUp(library, "g_app_info_launch_uris", loaded.appInfoLaunchUris, found);
+        lookUp(library, "g_app_info_launch_default_for_uri", loaded.appInfoLaunchDefaultForUri, found);
+        lookUp(library, "g_desktop_app_info_get_type", loaded.desktopAppInfoGetType, found);
+        lookUp(library, "g_desktop_app_info_get_is_hidden", loaded.desktopAppInfoGetIsHidden, found);
+        loaded.loaded = found;
+        return loaded;
+    }();
+    return functions;
+}
+
 struct GObjectRelease {
-    void operator()(gpointer object) const { g_object_unref(object); }
+    void operator()(GAppInfo* object) const { gio().objectUnref(object); }
 };
 using AppInfo = std::unique_ptr<GAppInfo, GObjectRelease>;
 
 struct ErrorRelease {
-    void operator()(GError* error) const { g_error_free(error); }
+    void operator()(GError* error) const { gio().errorFree(error); }
 };
 using Error = std::unique_ptr<GError, ErrorRelease>;
 
 // The desktop's default application for a content type, or none. A hidden desktop entry counts as deleted, as
 // the desktop-entry rules say, although GIO still hands it out as a default.
 AppInfo defaultApplicationFor(const char* contentType) {
-    AppInfo application(g_app_info_get_default_for_type(contentType, FALSE));
-    if (application && G_IS_DESKTOP_APP_INFO(application.get()) &&
-        g_desktop_app_info_get_is_hidden(G_DESKTOP_APP_INFO(application.get())) != FALSE) {
+    AppInfo application(gio().appInfoGetDefaultForType(contentType, FALSE));
+    if (!application) {
+        return {};
+    }
+    auto* instance = reinterpret_cast<GTypeInstance*>(application.get());
+    if (gio().typeCheckInstanceIsA(instance, gio().desktopAppInfoGetType()) != FALSE &&
+        gio().desktopAppInfoGetIsHidden(reinterpret_cast<GDesktopAppInfo*>(application.get())) != FALSE) {
         return {};
     }
     return application;
@@ -38,7 +86,7 @@ bool launch(GAppInfo* application, const std::string& address) {
     std::string uri = address;
     GList uris = {uri.data(), nullptr, nullptr};
     GError* raw = nullptr;
-    const gboolean started = g_app_info_launch_uris(application, &uris, nullptr, &raw);
+    const gboolean started = gio().appInfoLaunchUris(application, &uris, nullptr, &raw);
     const Error error(raw);
     return started != FALSE;
 }
@@ -46,7 +94,7 @@ bool launch(GAppInfo* application, const std::string& address) {
 class DesktopLauncher final : public Launcher {
 public:
     bool openInBrowser(const std::string& address) override {
-        if (!IsOpenableAddress(address, AddressSchemes::Web)) {
+        if (!IsOpenableAddress(address, AddressSchemes::Web) || !gio().loaded) {
             return false;
         }
         AppInfo browser = defaultApplicationFor("text/html");
@@ -57,11 +105,11 @@ public:
     }
 
     bool openWithDefaultHandler(const std::string& address) override {
-        if (!IsOpenableAddress(address, AddressSchemes::WebAndMail)) {
+        if (!IsOpenableAddress(address, AddressSchemes::WebAndMail) || !gio().loaded) {
             return false;
         }
         GError* raw = nullptr;
-        const gboolean started = g_app_info_launch_default_for_uri(address.c_str(), nullptr, &raw);
+        const gboolean started = gio().appInfoLaunchDefaultForUri(address.c_str(), nullptr, &raw);
         const Error error(raw);
         return started != FALSE;
     }

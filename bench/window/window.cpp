@@ -4,6 +4,7 @@
 //   once as one line (many services hand out one-line embeds) and once as 80-character lines;
 // - choosing another template on step 1 (its preview decoded and shown);
 // - Load Configuration of a 3 MB settings.dat.
+#include "../run_benchmarks.h"
 #include "config/settings_file.h"
 #include "error_reporter.h"
 #include "main_window.h"
@@ -82,7 +83,9 @@ public:
         });
         m_window = std::make_unique<TfrmMain>(m_dir.appDir());
         m_window->show();
-        QTest::qWaitForWindowExposed(m_window.get());
+        if (!QTest::qWaitForWindowExposed(m_window.get())) {
+            std::abort();
+        }
         settle();
     }
     ~Window() {
@@ -152,7 +155,10 @@ void BM_PasteFloor(benchmark::State& state) {
     });
     window.resize(800, 556);
     window.show();
-    QTest::qWaitForWindowExposed(&window);
+    if (!QTest::qWaitForWindowExposed(&window)) {
+        state.SkipWithError("the window was not shown");
+        return;
+    }
     for (auto _ : state) {
         state.PauseTiming();
         box->clear();
@@ -223,11 +229,5 @@ int main(int argc, char** argv) {
         ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
     }
     QApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
-        return 1;
-    }
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return optiloom::bench::RunBenchmarks(argc, argv);
 }

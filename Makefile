@@ -36,7 +36,8 @@ bench:
 	@scripts/install-deps bench
 	cmake -S . -B build/bench -DCMAKE_BUILD_TYPE=Release -DOPTILOOM_BUILD_TESTS=OFF -DOPTILOOM_BUILD_BENCH=ON
 	cmake --build build/bench -j $(JOBS)
-	@for b in build/bench/bench/optiloom_bench_*; do "$$b"; done
+	cmake --install build/bench --prefix build/bench/app >/dev/null
+	python3 bench/compare.py --build build/bench
 
 # Lighthouse scores of every bundled template (not part of test: it needs chromium and npm).
 audit-templates:

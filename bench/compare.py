@@ -9,7 +9,10 @@
   bytes.replace and LC_ALL=C sed doing the same 35 passes, whole processes, medians of 3, outputs compared
   byte for byte; then the generator's series from 12.5 to 100 MB against 35 memmem scans (bench/generate.cpp).
 
-Usage: bench/compare.py [--build build/bench] [--runs 7] [--generate-mb 50] [--only startup,window,generation]
+The other benchmark executables (bench/*.cpp) run first, each printing its own report.
+
+Usage: bench/compare.py [--build build/bench] [--runs 7] [--generate-mb 50]
+                        [--only others,startup,window,generation]
 """
 import argparse
 import json
@@ -265,12 +268,16 @@ def main():
     parser.add_argument("--build", default=str(SOURCE / "build/bench"))
     parser.add_argument("--runs", type=int, default=7)
     parser.add_argument("--generate-mb", type=float, default=50)
-    parser.add_argument("--only", default="startup,window,generation")
+    parser.add_argument("--only", default="others,startup,window,generation")
     args = parser.parse_args()
     build = Path(args.build).resolve()
     parts = set(args.only.split(","))
 
     results = {}
+    # Every other benchmark executable runs for its own report.
+    for executable in sorted((build / "bench").glob("optiloom_bench_*")):
+        if executable.name != "optiloom_bench_generate" and "others" in parts:
+            subprocess.run([str(executable)], check=True)
     if "generation" in parts:
         results["series"] = google_benchmark(build / "bench/optiloom_bench_generate")
         results["generation"] = generation(build, args.generate_mb)

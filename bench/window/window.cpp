@@ -1,5 +1,6 @@
 // The window's responsiveness, on the real TfrmMain (offscreen unless a platform is given):
-// - pasting a 2 MB form code on step 4, then Next and Finish to the confirmation, against the toolkit's floor:
+// - pasting a 2 MB form code on step 4, the form check on it, then Next and Finish to the confirmation, against
+//   the toolkit's floor:
 //   a bare QPlainTextEdit of the same size, the same paste, and a button that reads the text and confirms;
 //   once as one line (many services hand out one-line embeds) and once as 80-character lines;
 // - choosing another template on step 1 (its preview decoded and shown);
@@ -19,6 +20,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <benchmark/benchmark.h>
@@ -121,6 +123,9 @@ void BM_PasteNextFinish(benchmark::State& state) {
     QGuiApplication::clipboard()->setText(formCode(oneLine));
     Window window;
     window.click("btnStart");
+    (*window).ensurePages();
+    // The form check runs when the typing pauses; here at once, so its work is timed without the pause.
+    control<QTimer>(window.get(), "tmrFormCheck")->setInterval(0);
     for (auto _ : state) {
         state.PauseTiming();
         (*window).selectPage(4);

@@ -137,6 +137,9 @@ void sendAll(int fd, std::string_view bytes) {
 
 struct Response {
     int status = 404;
+    // The page served, by its set's token and its name.
+    std::string token;
+    std::string name;
     std::string headers;
     std::string contentType;
     std::shared_ptr<const std::string> body;
@@ -178,6 +181,8 @@ struct LocalPageServer::State {
     struct Connection {
         int fd;
         std::thread thread;
+        // Sending its reply, which a stop lets finish; before that a stop wakes and ends it.
+        bool responding = false;
         bool done = false;
     };
     std::list<Connection> connections;
@@ -212,11 +217,11 @@ struct LocalPageServer::State {
             if (page == set->second.end()) {
                 return response;
             }
-            page->second.fetched = true;
             response.body = page->second.body;
             response.contentType = page->second.contentType;
+            response.token = set->first;
+            response.name = page->first;
         }
-        fetchedChanged.notify_all();
         response.status = 200;
         // The pages change between two previews under new addresses; a stale copy must never show.
         // A link on the page must not hand the page's private address to another site.
@@ -226,10 +231,29 @@ struct LocalPageServer::State {
         return response;
     }
 
+    // A page counts as fetched once the whole of it has been handed to the connection.
+    void markFetched(const std::string& token, const std::string& name) {
+        {
+            std::lock_guard lock(mutex);
+            const auto set = sets.find(token);
+            if (set == sets.end()) {
+                return;
+            }
+            const auto page = set->second.find(name);
+            if (page == set->second.end()) {
+                return;
+            }
+            page->second.fetched = true;
+        }
+        fetchedChanged.notify_all();
+    }
+
     // One request per connection: the head is read, answered, and the connection closed.
-    void serve(int fd) {
+    void serve(Connection& connection) {
+        const int fd = connection.fd;
         const timeval timeout{kReceiveTimeoutSeconds, 0};
         ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+        ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
         std::string head;
         char buffer[4096];
         while (head.find("\r\n\r\n") == std::string::npos && head.size() <= kMaxRequestHead) {
@@ -258,8 +282,13 @@ struct LocalPageServer::State {
         const std::size_t length = response.body ? response.body->size() : 0;
         sendAll(fd, statusLine(response.status) + response.headers + "Content-Length: " + std::to_string(length) +
                         "\r\nConnection: close\r\n\r\n");
+        {
+            std::lock_guard lock(connectionsMutex);
+            connection.responding = true;
+        }
         if (response.body) {
             sendAll(fd, *response.body);
+            markFetched(response.token, response.name);
         }
         // The end of the reply: the browser reads to here. The socket itself is closed when the connection is
         // reaped.
@@ -272,7 +301,7 @@ struct LocalPageServer::State {
         {
             std::lock_guard lock(connectionsMutex);
             for (auto it = connections.begin(); it != connections.end();) {
-                if (all && !it->done) {
+                if (all && !it->done && !it->responding) {
                     ::shutdown(it->fd, SHUT_RDWR);
                 }
                 if (all || it->done) {
@@ -312,7 +341,7 @@ struct LocalPageServer::State {
             }
             Connection& connection = connections.emplace_back(Connection{fd, {}});
             connection.thread = std::thread([this, &connection] {
-                serve(connection.fd);
+                serve(connection);
                 std::lock_guard done(connectionsMutex);
                 connection.done = true;
             });

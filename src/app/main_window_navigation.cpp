@@ -42,6 +42,7 @@ void TfrmMain::ensurePages() {
     m_pagesBuilt = true;
     buildPagesOnDemand();
     connectPageHandlers();
+    showPublishDestination();
 }
 
 int TfrmMain::pageIndex() const {

@@ -32,6 +32,10 @@ std::filesystem::path TfrmMain::publishSettingsFile() const {
 }
 
 void TfrmMain::showPublishDestination() {
+    // The final page is built when first needed, and shows the destination then.
+    if (lblPublishDestination == nullptr) {
+        return;
+    }
     std::string line(kNoWebHostText);
     try {
         line = DestinationLine(LoadPublishSettings(publishSettingsFile()));

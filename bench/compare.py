@@ -3,7 +3,7 @@
 
 - Start-up: the installed optiloom against the bare Qt window of bench/startup, both under Xvfb with the
   first-frame probe preloaded: time from process start to the first frame of the main window, and peak
-  memory (the process's maximum resident set), median of alternating runs.
+  memory (VmHWM, which the probe reads at that moment), median of alternating runs.
 - The window: bench/window's Google Benchmark timings, medians of 3.
 - Generation: optiloom-cli generating a page from a template of --generate-mb megabytes against Python
   bytes.replace and LC_ALL=C sed doing the same 35 passes, whole processes, medians of 3, outputs compared
@@ -131,10 +131,11 @@ def start_up(build, runs):
             frame_file.unlink(missing_ok=True)
             started = time.clock_gettime_ns(time.CLOCK_MONOTONIC)
             pid = os.posix_spawn(str(program), [str(program)], env)
-            _, status, usage = os.wait4(pid, 0)
+            _, status = os.waitpid(pid, 0)
             if status != 0 or not frame_file.exists():
                 sys.exit(f"compare: {program} did not report its first frame (status {status})")
-            return (int(frame_file.read_text()) - started) / 1e6, usage.ru_maxrss / 1024
+            frame_time, peak_kib = (int(field) for field in frame_file.read_text().split())
+            return (frame_time - started) / 1e6, peak_kib / 1024
 
         for _ in range(2):  # warm the page cache and the font cache
             for program in programs.values():

@@ -1,8 +1,9 @@
 // Preloaded into a Qt program (LD_PRELOAD) to time its start-up from outside, the same way for any program:
 // when the first top-level window has been exposed and painted, writes the CLOCK_MONOTONIC time in
-// nanoseconds to the file $FIRST_FRAME_FILE (and, when $FIRST_FRAME_SMAPS names a file, the process's memory
-// mappings to it) and ends the process at once. Its peak memory is then that of
-// start-up alone.
+// nanoseconds to the file $FIRST_FRAME_FILE, and on a second line the process's peak resident memory in KiB
+// (VmHWM), and ends the process at once, so that peak is that of start-up alone. (The rusage a parent gets from
+// wait4 will not do: the kernel carries the spawning process's own peak over an exec into the child's.) When
+// $FIRST_FRAME_SMAPS names a file, the process's memory mappings go to it.
 #include <QCoreApplication>
 #include <QEvent>
 #include <QGuiApplication>
@@ -24,6 +25,21 @@ constexpr int kStartupHook = 5;
 using StartupCallback = void (*)();
 StartupCallback previousStartup = nullptr;
 
+// The process's peak resident memory in KiB, from /proc/self/status; 0 when it cannot be read.
+long peakResidentKiB() {
+    long peak = 0;
+    if (FILE* in = std::fopen("/proc/self/status", "r")) {
+        char line[256];
+        while (std::fgets(line, sizeof line, in) != nullptr) {
+            if (std::sscanf(line, "VmHWM: %ld kB", &peak) == 1) {
+                break;
+            }
+        }
+        std::fclose(in);
+    }
+    return peak;
+}
+
 void reportAndExit() {
     // A round trip to the X server: every request the paint sent has been handled when it returns.
     if (auto* x11 = qGuiApp != nullptr ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr) {
@@ -33,7 +49,8 @@ void reportAndExit() {
     clock_gettime(CLOCK_MONOTONIC, &now);
     if (const char* path = std::getenv("FIRST_FRAME_FILE")) {
         if (FILE* out = std::fopen(path, "w")) {
-            std::fprintf(out, "%lld\n", static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec);
+            std::fprintf(out, "%lld\n%ld\n", static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec,
+                         peakResidentKiB());
             std::fclose(out);
         }
     }

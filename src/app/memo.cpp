@@ -2,7 +2,9 @@
 
 #include "qt_text.h"
 
+#include <QMimeData>
 #include <QScrollBar>
+#include <QTextCursor>
 #include <QTextDocument>
 
 namespace optiloom {
@@ -35,14 +37,32 @@ Memo::Memo(QWidget* parent) : QPlainTextEdit(parent) {
     setHorizontalScrollBar(new MemoScrollBar(Qt::Horizontal));
     // Tab moves to the next control, as in every other box of the wizard.
     setTabChangesFocus(true);
+    connect(document(), &QTextDocument::contentsChanged, this, [this] { m_text.reset(); });
 }
 
 std::string Memo::text() const {
-    // The raw text keeps non-breaking spaces, which toPlainText() would turn into plain spaces.
-    QString raw = document()->toRawText();
-    raw.replace(QChar::ParagraphSeparator, QStringLiteral("\r\n"));
-    raw.replace(QChar::LineSeparator, QStringLiteral("\r\n"));
-    return ToBytes(raw);
+    if (!m_text) {
+        // The raw text keeps non-breaking spaces, which toPlainText() would turn into plain spaces.
+        QString raw = document()->toRawText();
+        raw.replace(QChar::ParagraphSeparator, QStringLiteral("\r\n"));
+        raw.replace(QChar::LineSeparator, QStringLiteral("\r\n"));
+        m_text = ToBytes(raw);
+    }
+    return *m_text;
+}
+
+void Memo::insertFromMimeData(const QMimeData* source) {
+    if (isReadOnly() || source == nullptr || !source->hasText()) {
+        QPlainTextEdit::insertFromMimeData(source);
+        return;
+    }
+    // The text goes straight in at the cursor, in one step that one undo takes back. The toolkit's own paste
+    // first builds a second document from the text and then copies it over block by block, which for a
+    // form code of thousands of lines takes as long again.
+    QTextCursor cursor = textCursor();
+    cursor.insertText(source->text());
+    setTextCursor(cursor);
+    ensureCursorVisible();
 }
 
 void Memo::setText(const std::string& text) {

@@ -4,9 +4,14 @@
 #include "support/every_field.h"
 #include "window_fixture.h"
 
+#include <QClipboard>
 #include <QComboBox>
+#include <QGuiApplication>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QRadioButton>
+#include <QTextCursor>
+#include <QTextDocument>
 
 namespace optiloom::test {
 namespace {
@@ -72,6 +77,34 @@ TEST_F(SettingsBindingTest, typedLinesReadWithCrLf) {
     QTest::keyClicks(memo, QStringLiteral("two"));
     QTest::keyClick(memo, Qt::Key_Return);
     EXPECT_EQ(window->readSettings().memBullet1, "one\r\ntwo\r\n");
+}
+
+// A paste goes in at the cursor as the toolkit's own paste puts it (a bare QPlainTextEdit is the reference),
+// replaces the selection, and one undo takes it all back; every read follows the text through undo and redo.
+TEST_F(SettingsBindingTest, aPasteReadsAsTheToolkitsAndOneUndoTakesItBack) {
+    const QString pasted = QStringLiteral("a\r\nb\nc\rd\u00a0e\n");
+    QGuiApplication::clipboard()->setText(pasted);
+    QPlainTextEdit reference;
+    reference.setPlainText(QStringLiteral("keep [old] keep"));
+    auto* memo = find<Memo>("memAutoresponder");
+    memo->setText("keep [old] keep");
+    for (QPlainTextEdit* box : {&reference, static_cast<QPlainTextEdit*>(memo)}) {
+        QTextCursor cursor = box->textCursor();
+        cursor.setPosition(5);
+        cursor.setPosition(10, QTextCursor::KeepAnchor);
+        box->setTextCursor(cursor);
+        box->setFocus();
+        QTest::keyClick(box, Qt::Key_V, Qt::ControlModifier);
+    }
+    EXPECT_EQ(memo->document()->toRawText(), reference.document()->toRawText());
+    EXPECT_EQ(memo->text(), "keep a\r\nb\r\nc\r\nd\u00a0e\r\n keep");
+    EXPECT_EQ(memo->textCursor().position(), reference.textCursor().position());
+
+    QTest::keyClick(memo, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(memo->text(), "keep [old] keep");
+    EXPECT_EQ(window->readSettings().memAutoresponder, "keep [old] keep");
+    memo->redo();
+    EXPECT_EQ(window->readSettings().memAutoresponder, "keep a\r\nb\r\nc\r\nd\u00a0e\r\n keep");
 }
 
 TEST_F(SettingsBindingTest, choicesFollowTheirRulesWhenApplied) {

@@ -3,6 +3,7 @@
 #include "utils/errors.h"
 #include "utils/file_io.h"
 
+#include <bit>
 #include <csetjmp>
 #include <cstdio>
 #include <jpeglib.h>
@@ -64,12 +65,14 @@ Step readHeader(DecodeJob* job, const unsigned char* data, unsigned long size) {
     if (job->info.jpeg_color_space == JCS_CMYK || job->info.jpeg_color_space == JCS_YCCK) {
         job->info.out_color_space = JCS_CMYK;
     } else {
-        job->info.out_color_space = JCS_RGB;
+        // libjpeg-turbo writes the Bitmap's 0xAARRGGBB words itself (alpha 0xFF), straight into its rows.
+        job->info.out_color_space = std::endian::native == std::endian::little ? JCS_EXT_BGRA : JCS_EXT_ARGB;
     }
     return Step::Ok;
 }
 
-// Decompresses into pixels (width * height entries) through row, one scan line of width * 4 bytes.
+// Decompresses into pixels (width * height entries): colour pictures straight into their rows, CMYK through row,
+// one scan line of width * 4 bytes.
 // No C++ object lives in this frame.
 Step readPixels(DecodeJob* job, std::uint32_t* pixels, unsigned char* row, JDIMENSION width, JDIMENSION height) {
     if (setjmp(job->error.jump) != 0) {
@@ -84,34 +87,21 @@ Step readPixels(DecodeJob* job, std::uint32_t* pixels, unsigned char* row, JDIME
     const bool cmyk = job->info.out_color_space == JCS_CMYK;
     // Adobe writes CMYK inverted (0 = full ink); without its marker the values are taken as plain ink.
     const bool inverted = job->info.saw_Adobe_marker != 0;
-    JSAMPROW rows[1] = {row};
     while (job->info.output_scanline < height) {
         std::uint32_t* out = pixels + static_cast<size_t>(job->info.output_scanline) * width;
+        JSAMPROW rows[1] = {cmyk ? row : reinterpret_cast<JSAMPROW>(out)};
         if (jpeg_read_scanlines(&job->info, rows, 1) != 1) {
             std::snprintf(job->error.message, sizeof job->error.message, "Scan line %u could not be read",
                           job->info.output_scanline);
             return Step::Failed;
         }
-        for (JDIMENSION x = 0; x < width; ++x) {
-            std::uint32_t r;
-            std::uint32_t g;
-            std::uint32_t b;
-            if (cmyk) {
-                const unsigned char* p = row + static_cast<size_t>(x) * 4;
-                const std::uint32_t c = inverted ? p[0] : 255u - p[0];
-                const std::uint32_t m = inverted ? p[1] : 255u - p[1];
-                const std::uint32_t y = inverted ? p[2] : 255u - p[2];
-                const std::uint32_t k = inverted ? p[3] : 255u - p[3];
-                r = c * k / 255u;
-                g = m * k / 255u;
-                b = y * k / 255u;
-            } else {
-                const unsigned char* p = row + static_cast<size_t>(x) * 3;
-                r = p[0];
-                g = p[1];
-                b = p[2];
-            }
-            out[x] = 0xFF000000u | (r << 16) | (g << 8) | b;
+        for (JDIMENSION x = 0; cmyk && x < width; ++x) {
+            const unsigned char* p = row + static_cast<size_t>(x) * 4;
+            const std::uint32_t c = inverted ? p[0] : 255u - p[0];
+            const std::uint32_t m = inverted ? p[1] : 255u - p[1];
+            const std::uint32_t y = inverted ? p[2] : 255u - p[2];
+            const std::uint32_t k = inverted ? p[3] : 255u - p[3];
+            out[x] = 0xFF000000u | ((c * k / 255u) << 16) | ((m * k / 255u) << 8) | (y * k / 255u);
         }
     }
     jpeg_finish_decompress(&job->info);
@@ -155,7 +145,7 @@ Bitmap decode(std::string_view bytes, const std::string& what) {
     bitmap.width = static_cast<int>(width);
     bitmap.height = static_cast<int>(height);
     bitmap.pixels.assign(static_cast<size_t>(pixelCount), 0xFF000000u);
-    std::vector<unsigned char> row(static_cast<size_t>(width) * 4);
+    std::vector<unsigned char> row(job.info.out_color_space == JCS_CMYK ? static_cast<size_t>(width) * 4 : 0);
     if (readPixels(&job, bitmap.pixels.data(), row.data(), width, height) != Step::Ok) {
         throw fail();
     }

@@ -5,7 +5,7 @@
 namespace optiloom {
 
 const FontList& FontBox::InstalledFonts() {
-    static const FontList fonts = FontList::installed();
+    static const FontList fonts = FontList::installed(FontList::Configuration::Shared);
     return fonts;
 }
 

@@ -13,11 +13,13 @@ FontList::FontList(std::vector<std::string> names) : m_names(std::move(names)) {
     m_names.erase(std::unique(m_names.begin(), m_names.end()), m_names.end());
 }
 
-FontList FontList::installed() {
+FontList FontList::installed(Configuration configuration) {
     std::vector<std::string> names;
-    // The process's current configuration, the one the window's toolkit has loaded already: a configuration of
-    // our own would read every configuration file and font cache a second time at start-up.
-    FcConfig* config = FcConfigGetCurrent();
+    std::unique_ptr<FcConfig, decltype(&FcConfigDestroy)> own(nullptr, FcConfigDestroy);
+    if (configuration == Configuration::Own) {
+        own.reset(FcInitLoadConfigAndFonts());
+    }
+    FcConfig* config = configuration == Configuration::Own ? own.get() : FcConfigGetCurrent();
     if (config == nullptr) {
         return FontList(std::move(names));
     }

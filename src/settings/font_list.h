@@ -14,8 +14,17 @@ public:
     // Keeps each name once, sorted without regard to letter case.
     explicit FontList(std::vector<std::string> names);
 
+    // Where the list of installed fonts comes from.
+    enum class Configuration {
+        // A fontconfig configuration read for this call and released after it: for a program that draws no text.
+        Own,
+        // The process's current configuration, which the window's toolkit has loaded to draw its first text:
+        // reading another would go through every configuration file and font cache a second time.
+        Shared,
+    };
+
     // The TrueType families installed for the screen, as fontconfig reports them.
-    static FontList installed();
+    static FontList installed(Configuration configuration = Configuration::Own);
 
     const std::vector<std::string>& names() const { return m_names; }
 

@@ -117,7 +117,8 @@ class Xvfb:
 
 def start_up(build, runs):
     probe = build / "bench/startup/liboptiloom_first_frame_probe.so"
-    programs = {"bare": build / "bench/startup/optiloom_bare_window", "optiloom": build / "app/optiloom"}
+    bare = str(build / "bench/startup/optiloom_bare_window")
+    programs = {"bare": [bare], "bare_text": [bare, "--text"], "optiloom": [str(build / "app/optiloom")]}
     work = Path(tempfile.mkdtemp(prefix="optiloom-startup-"))
     os.chmod(work, 0o700)
     frame_file = work / "first-frame"
@@ -127,22 +128,22 @@ def start_up(build, runs):
                    FIRST_FRAME_FILE=str(frame_file), QT_QPA_PLATFORM="xcb")
         env.pop("WAYLAND_DISPLAY", None)
 
-        def run(program):
+        def run(command):
             frame_file.unlink(missing_ok=True)
             started = time.clock_gettime_ns(time.CLOCK_MONOTONIC)
-            pid = os.posix_spawn(str(program), [str(program)], env)
+            pid = os.posix_spawn(command[0], command, env)
             _, status = os.waitpid(pid, 0)
             if status != 0 or not frame_file.exists():
-                sys.exit(f"compare: {program} did not report its first frame (status {status})")
+                sys.exit(f"compare: {' '.join(command)} did not report its first frame (status {status})")
             frame_time, peak_kib = (int(field) for field in frame_file.read_text().split())
             return (frame_time - started) / 1e6, peak_kib / 1024
 
         for _ in range(2):  # warm the page cache and the font cache
-            for program in programs.values():
-                run(program)
+            for command in programs.values():
+                run(command)
         for _ in range(runs):  # alternating, so a busy moment hits both alike
-            for name, program in programs.items():
-                results[name].append(run(program))
+            for name, command in programs.items():
+                results[name].append(run(command))
     shutil.rmtree(work, ignore_errors=True)
     summary = {name: (median(r[0] for r in rows), median(r[1] for r in rows)) for name, rows in results.items()}
     return summary, results
@@ -221,6 +222,14 @@ def print_start_up(summary):
     print("|---|---|---|---|---|")
     print(f"| time to first frame | {bare_ms:.1f} ms | {ours_ms:.1f} ms | {ours_ms / bare_ms:.2f} | <= 1.25 |")
     print(f"| peak memory | {bare_mb:.1f} MB | {ours_mb:.1f} MB | {ours_mb / bare_mb:.2f} | <= 1.25 |")
+    print()
+    # A reference beside the floor: the same window with a caption and a button, which reads the font
+    # configuration and draws text as Optiloom's start page must.
+    text_ms, text_mb = summary["bare_text"]
+    print("| Start-up (median) | bare window with a caption and a button | Optiloom | ratio |")
+    print("|---|---|---|---|")
+    print(f"| time to first frame | {text_ms:.1f} ms | {ours_ms:.1f} ms | {ours_ms / text_ms:.2f} |")
+    print(f"| peak memory | {text_mb:.1f} MB | {ours_mb:.1f} MB | {ours_mb / text_mb:.2f} |")
     print()
 
 

@@ -72,9 +72,12 @@ void title(QWidget* page, const QString& text, int left = 16, int top = 16) {
     QFont bold(QString::fromLatin1(kDefaultFont));
     bold.setPixelSize(13);
     bold.setBold(true);
-    QLabel* caption = label(page, text, left, top);
+    // Not sized here: a widget never resized takes the size of its text when first shown, so the bold caption of
+    // a page not yet shown loads no font at start-up.
+    auto* caption = new QLabel(text, page);
+    caption->setTextFormat(Qt::PlainText);
     caption->setFont(bold);
-    caption->adjustSize();
+    caption->move(left, top);
 }
 
 // Boxes without a skin draw black Arial with a line height of 14 pixels.

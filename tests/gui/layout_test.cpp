@@ -279,8 +279,12 @@ TEST_F(LayoutTest, captionsAndLabelsAreDesigned) {
          {12, 8}},
         {"Page6", "Output filename:", {60, 65}},
     };
+    click("btnStart");
     for (const Caption& expected : labels) {
         const auto* page = find<QWidget>(expected.page);
+        // Shown, as the user sees it: a caption takes the size of its whole text by then.
+        window->selectPage(
+            window->findChild<QStackedWidget*>(QStringLiteral("ntbMain"))->indexOf(const_cast<QWidget*>(page)));
         bool found = false;
         for (const QLabel* label : page->findChildren<QLabel*>(Qt::FindDirectChildrenOnly)) {
             if (label->text() == QString::fromLatin1(expected.text) && label->pos() == expected.at) {
@@ -291,6 +295,8 @@ TEST_F(LayoutTest, captionsAndLabelsAreDesigned) {
                     EXPECT_EQ(label->font().pixelSize(), 13) << expected.text;
                     EXPECT_EQ(label->font().family(), QStringLiteral("Arial")) << expected.text;
                 }
+                EXPECT_GE(label->width(), label->sizeHint().width()) << expected.text;
+                EXPECT_GE(label->height(), label->sizeHint().height()) << expected.text;
             }
         }
         EXPECT_TRUE(found) << expected.page << " " << expected.text;

@@ -59,11 +59,17 @@ QFrame* bar(QWidget* parent, const char* name, int height, bool framed) {
     return frame;
 }
 
-// A label that takes the width of its text.
-QLabel* label(QWidget* page, const QString& text, int left, int top) {
+// A plain-text label at left, top. Never resized, it takes the size of its text when first shown.
+QLabel* placedText(QWidget* page, const QString& text, int left, int top) {
     auto* caption = new QLabel(text, page);
     caption->setTextFormat(Qt::PlainText);
     caption->move(left, top);
+    return caption;
+}
+
+// A label that takes the width of its text at once.
+QLabel* label(QWidget* page, const QString& text, int left, int top) {
+    QLabel* caption = placedText(page, text, left, top);
     caption->adjustSize();
     return caption;
 }
@@ -72,12 +78,8 @@ void title(QWidget* page, const QString& text, int left = 16, int top = 16) {
     QFont bold(QString::fromLatin1(kDefaultFont));
     bold.setPixelSize(13);
     bold.setBold(true);
-    // Not sized here: a widget never resized takes the size of its text when first shown, so the bold caption of
-    // a page not yet shown loads no font at start-up.
-    auto* caption = new QLabel(text, page);
-    caption->setTextFormat(Qt::PlainText);
-    caption->setFont(bold);
-    caption->move(left, top);
+    // Sized when first shown, not here: the bold caption of a page not yet shown loads no font at start-up.
+    placedText(page, text, left, top)->setFont(bold);
 }
 
 // Boxes without a skin draw black Arial with a line height of 14 pixels.

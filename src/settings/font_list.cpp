@@ -15,10 +15,8 @@ FontList::FontList(std::vector<std::string> names) : m_names(std::move(names)) {
 
 FontList FontList::installed(Configuration configuration) {
     std::vector<std::string> names;
-    std::unique_ptr<FcConfig, decltype(&FcConfigDestroy)> own(nullptr, FcConfigDestroy);
-    if (configuration == Configuration::Own) {
-        own.reset(FcInitLoadConfigAndFonts());
-    }
+    const std::unique_ptr<FcConfig, decltype(&FcConfigDestroy)> own(
+        configuration == Configuration::Own ? FcInitLoadConfigAndFonts() : nullptr, FcConfigDestroy);
     FcConfig* config = configuration == Configuration::Own ? own.get() : FcConfigGetCurrent();
     if (config == nullptr) {
         return FontList(std::move(names));

@@ -56,8 +56,8 @@ std::string TemplateNameFromFile(std::string_view fileName) {
         name.append(fileName.substr(at, hit - at));
         at = hit + kTemplateExtension.size();
     }
-    if (!name.empty() && name[0] >= 'a' && name[0] <= 'z') {
-        name[0] = static_cast<char>(name[0] - 'a' + 'A');
+    if (!name.empty()) {
+        name[0] = AsciiUpper(name[0]);
     }
     return name;
 }

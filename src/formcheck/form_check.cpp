@@ -1,6 +1,7 @@
 #include "formcheck/form_check.h"
 
 #include "formcheck/html_tokenizer.h"
+#include "utils/conversions.h"
 
 #include <array>
 #include <unordered_map>

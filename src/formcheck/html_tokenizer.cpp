@@ -1,5 +1,6 @@
 #include "formcheck/html_tokenizer.h"
 
+#include "utils/conversions.h"
 #include "utils/trim.h"
 
 #include <array>
@@ -268,18 +269,6 @@ bool IsHtmlSpace(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f';
 }
 
-char AsciiLower(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-std::string AsciiLowered(std::string_view text) {
-    std::string result(text);
-    for (char& c : result) {
-        c = AsciiLower(c);
-    }
-    return result;
-}
-
 std::string_view TrimHtmlSpace(std::string_view text) {
     return TrimWhere(text, IsHtmlSpace);
 }
@@ -319,12 +308,7 @@ std::string DecodeCharacterReferences(std::string_view value) {
             const std::size_t digitsStart = q;
             while (q < value.size()) {
                 const char c = value[q];
-                int digit = -1;
-                if (c >= '0' && c <= '9') {
-                    digit = c - '0';
-                } else if (hex && AsciiLower(c) >= 'a' && AsciiLower(c) <= 'f') {
-                    digit = AsciiLower(c) - 'a' + 10;
-                }
+                const int digit = hex ? HexDigitValue(c) : (c >= '0' && c <= '9' ? c - '0' : -1);
                 if (digit < 0) {
                     break;
                 }

@@ -38,9 +38,6 @@ std::vector<HtmlToken> TokenizeHtml(std::string_view html);
 
 // HTML's white space: space, tab, LF, CR and form feed.
 bool IsHtmlSpace(char c);
-// A-Z turned into a-z; every other byte as it is.
-char AsciiLower(char c);
-std::string AsciiLowered(std::string_view text);
 // The text without HTML white space at either end.
 std::string_view TrimHtmlSpace(std::string_view text);
 

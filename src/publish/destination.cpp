@@ -1,8 +1,10 @@
 #include "destination.h"
 
 #include "utils/conversions.h"
+#include "utils/percent_coding.h"
 
 #include <charconv>
+#include <optional>
 #include <vector>
 
 namespace optiloom {
@@ -18,44 +20,20 @@ constexpr std::string_view kExample = "sftp://user@host/folder/ or ftps://user@h
                        "The address \"" + std::string(address) + "\" cannot be published to: " + why);
 }
 
-bool startsWithNoCase(std::string_view text, std::string_view prefix) {
-    return text.size() >= prefix.size() && EqualsIgnoreAsciiCase(text.substr(0, prefix.size()), prefix);
-}
-
 // %XX sequences decoded; a "%" without two hex digits is refused.
 std::string percentDecode(std::string_view address, std::string_view text) {
-    std::string decoded;
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != '%') {
-            decoded += text[i];
-            continue;
-        }
-        const bool complete = i + 2 < text.size();
-        const int high = complete ? HexDigitValue(text[i + 1]) : -1;
-        const int low = complete ? HexDigitValue(text[i + 2]) : -1;
-        if (high < 0 || low < 0) {
-            refuse(address, "a \"%\" must be followed by two hexadecimal digits");
-        }
-        decoded += static_cast<char>(high * 16 + low);
-        i += 2;
+    std::optional<std::string> decoded = PercentDecode(text);
+    if (!decoded) {
+        refuse(address, "a \"%\" must be followed by two hexadecimal digits");
     }
-    return decoded;
+    return std::move(*decoded);
 }
 
 std::string percentEncodeUser(std::string_view user) {
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    std::string encoded;
-    for (const char c : user) {
+    return PercentEncode(user, [](char c) {
         const auto byte = static_cast<unsigned char>(c);
-        if (c == '@' || c == ':' || c == '/' || c == '%' || byte <= 0x20 || byte >= 0x7F) {
-            encoded += '%';
-            encoded += kHex[byte >> 4];
-            encoded += kHex[byte & 0x0F];
-        } else {
-            encoded += c;
-        }
-    }
-    return encoded;
+        return c != '@' && c != ':' && c != '/' && c != '%' && byte > 0x20 && byte < 0x7F;
+    });
 }
 
 bool hasControlCharacter(std::string_view text) {
@@ -111,15 +89,15 @@ void checkHost(std::string_view address, std::string_view host) {
 PublishDestination ParseDestination(std::string_view address) {
     PublishDestination destination;
     std::string_view rest;
-    if (startsWithNoCase(address, kSftpScheme)) {
+    if (StartsWithIgnoreAsciiCase(address, kSftpScheme)) {
         destination.protocol = PublishProtocol::Sftp;
         destination.port = kDefaultSftpPort;
         rest = address.substr(kSftpScheme.size());
-    } else if (startsWithNoCase(address, kFtpsScheme)) {
+    } else if (StartsWithIgnoreAsciiCase(address, kFtpsScheme)) {
         destination.protocol = PublishProtocol::FtpTls;
         destination.port = kDefaultFtpPort;
         rest = address.substr(kFtpsScheme.size());
-    } else if (startsWithNoCase(address, "ftp://")) {
+    } else if (StartsWithIgnoreAsciiCase(address, "ftp://")) {
         refuse(address, "plain FTP sends the password and the page unencrypted, readable by anyone on the way. Use "
                         "ftps://user@host/folder/ (FTP over TLS, which most hosts offer) or sftp://user@host/folder/");
     } else {
@@ -209,16 +187,7 @@ std::string DestinationAddress(const PublishDestination& destination) {
         address += ":" + std::to_string(destination.port);
     }
     address += "/";
-    for (const char c : destination.folder) {
-        if (c == '%' || c == ' ' || c == '?' || c == '#') {
-            static constexpr char kHex[] = "0123456789ABCDEF";
-            address += '%';
-            address += kHex[static_cast<unsigned char>(c) >> 4];
-            address += kHex[static_cast<unsigned char>(c) & 0x0F];
-        } else {
-            address += c;
-        }
-    }
+    address += PercentEncode(destination.folder, [](char c) { return c != '%' && c != ' ' && c != '?' && c != '#'; });
     return address;
 }
 

@@ -2,6 +2,8 @@
 // certificate verified against the system's trust store or pinned by its SHA256 fingerprint, STOR to a
 // temporary name and RNFR/RNTO over the live page.
 #include "publisher.h"
+#include "utils/conversions.h"
+#include "utils/percent_coding.h"
 
 #include <curl/curl.h>
 #include <openssl/evp.h>
@@ -34,14 +36,12 @@ std::string certificateFingerprint(X509* certificate) {
     if (certificate == nullptr || X509_digest(certificate, EVP_sha256(), digest, &length) != 1) {
         return {};
     }
-    static constexpr char kHex[] = "0123456789ABCDEF";
     std::string text = "SHA256:";
     for (unsigned int i = 0; i < length; ++i) {
         if (i > 0) {
             text += ':';
         }
-        text += kHex[digest[i] >> 4];
-        text += kHex[digest[i] & 0x0F];
+        AppendHexByte(text, digest[i]);
     }
     return text;
 }
@@ -78,20 +78,10 @@ using Curl = std::unique_ptr<CURL, CurlDeleter>;
 using List = std::unique_ptr<curl_slist, ListDeleter>;
 
 std::string percentEncodePath(std::string_view path) {
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    std::string encoded;
-    for (const char c : path) {
-        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
-                           c == '.' || c == '_' || c == '~' || c == '/';
-        if (plain) {
-            encoded += c;
-        } else {
-            encoded += '%';
-            encoded += kHex[static_cast<unsigned char>(c) >> 4];
-            encoded += kHex[static_cast<unsigned char>(c) & 0x0F];
-        }
-    }
-    return encoded;
+    return PercentEncode(path, [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
+               c == '_' || c == '~' || c == '/';
+    });
 }
 
 // The last line the server answered with: its own words for a refusal.

@@ -10,10 +10,6 @@ namespace optiloom {
 
 namespace {
 
-char upperAscii(char c) {
-    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
 bool isDigit(char c) {
     return c >= '0' && c <= '9';
 }
@@ -100,12 +96,9 @@ std::string StripTrailingLineBreak(std::string_view text) {
 }
 
 std::string ColorToHtml(TColor color) {
-    static const char digits[] = "0123456789ABCDEF";
     std::string out = "#";
     for (int shift : {0, 8, 16}) {
-        const unsigned byte = (color >> shift) & 0xFFu;
-        out += digits[byte >> 4];
-        out += digits[byte & 0xFu];
+        AppendHexByte(out, static_cast<unsigned char>(color >> shift));
     }
     return out;
 }
@@ -191,22 +184,51 @@ int HexDigitValue(char c) {
     return -1;
 }
 
+char HexDigit(unsigned value, HexCase letterCase) {
+    static constexpr char kUpper[] = "0123456789ABCDEF";
+    static constexpr char kLower[] = "0123456789abcdef";
+    return (letterCase == HexCase::Upper ? kUpper : kLower)[value & 0xFu];
+}
+
+void AppendHexByte(std::string& out, unsigned char byte, HexCase letterCase) {
+    out += HexDigit(byte >> 4u, letterCase);
+    out += HexDigit(byte, letterCase);
+}
+
+char AsciiUpper(char c) {
+    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+char AsciiLower(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+std::string AsciiLowered(std::string_view text) {
+    std::string out(text);
+    std::transform(out.begin(), out.end(), out.begin(), AsciiLower);
+    return out;
+}
+
 std::string UpperAscii(std::string_view text) {
     std::string out(text);
-    std::transform(out.begin(), out.end(), out.begin(), upperAscii);
+    std::transform(out.begin(), out.end(), out.begin(), AsciiUpper);
     return out;
 }
 
 bool EqualsIgnoreAsciiCase(std::string_view a, std::string_view b) {
     return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return upperAscii(x) == upperAscii(y); });
+           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return AsciiUpper(x) == AsciiUpper(y); });
+}
+
+bool StartsWithIgnoreAsciiCase(std::string_view text, std::string_view prefix) {
+    return text.size() >= prefix.size() && EqualsIgnoreAsciiCase(text.substr(0, prefix.size()), prefix);
 }
 
 bool LessIgnoreAsciiCase(std::string_view a, std::string_view b) {
     const size_t n = std::min(a.size(), b.size());
     for (size_t i = 0; i < n; ++i) {
-        const auto x = static_cast<unsigned char>(upperAscii(a[i]));
-        const auto y = static_cast<unsigned char>(upperAscii(b[i]));
+        const auto x = static_cast<unsigned char>(AsciiUpper(a[i]));
+        const auto y = static_cast<unsigned char>(AsciiUpper(b[i]));
         if (x != y) {
             return x < y;
         }

@@ -28,10 +28,22 @@ std::int32_t StrToInt(std::string_view text);
 bool StrToBool(std::string_view text);
 
 // Upper-cases a to z only; other bytes stay as they are.
+char AsciiUpper(char c);
 std::string UpperAscii(std::string_view text);
+// Lower-cases A to Z only; other bytes stay as they are.
+char AsciiLower(char c);
+std::string AsciiLowered(std::string_view text);
+
 // The value of a hexadecimal digit (either letter case), or -1 for any other byte.
 int HexDigitValue(char c);
+enum class HexCase { Upper, Lower };
+// The hexadecimal digit of the low four bits of value.
+char HexDigit(unsigned value, HexCase letterCase = HexCase::Upper);
+// Appends the two hexadecimal digits of byte, the high one first.
+void AppendHexByte(std::string& out, unsigned char byte, HexCase letterCase = HexCase::Upper);
+
 bool EqualsIgnoreAsciiCase(std::string_view a, std::string_view b);
+bool StartsWithIgnoreAsciiCase(std::string_view text, std::string_view prefix);
 // Orders with letter case ignored (a-z folded), then by bytes so the order is total.
 bool LessIgnoreAsciiCase(std::string_view a, std::string_view b);
 

@@ -5,6 +5,7 @@
 // whole of it is two small tables and a few loops.
 #include "text_encoding.h"
 
+#include "conversions.h"
 #include "trim.h"
 
 #include <array>
@@ -132,20 +133,8 @@ bool isAsciiSpace(char c) {
     return c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' ';
 }
 
-char lowerAscii(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
 bool startsWithNoCase(std::string_view text, size_t at, std::string_view prefix) {
-    if (text.size() - at < prefix.size()) {
-        return false;
-    }
-    for (size_t i = 0; i < prefix.size(); ++i) {
-        if (lowerAscii(text[at + i]) != prefix[i]) {
-            return false;
-        }
-    }
-    return true;
+    return StartsWithIgnoreAsciiCase(text.substr(at), prefix);
 }
 
 // The browsers' pre-scan of the first bytes of a page for a charset declaration. Running past the end of the
@@ -262,7 +251,7 @@ private:
             if (c == '/' || c == '>') {
                 return true;
             }
-            name += lowerAscii(c);
+            name += AsciiLower(c);
             ++m_at;
         }
         while (more() && isAsciiSpace(peek())) {
@@ -291,7 +280,7 @@ private:
                     ++m_at;
                     return true;
                 }
-                value += lowerAscii(peek());
+                value += AsciiLower(peek());
             }
             return false;
         }
@@ -302,7 +291,7 @@ private:
             if (isAsciiSpace(peek()) || peek() == '>') {
                 return true;
             }
-            value += lowerAscii(peek());
+            value += AsciiLower(peek());
         }
         return false;
     }
@@ -461,10 +450,9 @@ std::string EncodeForHtml(std::string_view unicode, TextEncoding encoding) {
 std::string EncodeForCss(std::string_view unicode, TextEncoding encoding) {
     return encodeWith(unicode, encoding, [](std::string& out, char32_t codePoint) {
         // Six digits end the escape by themselves, so a letter or blank after it is never taken into it.
-        static constexpr char kDigits[] = "0123456789ABCDEF";
         out += '\\';
         for (int shift = 20; shift >= 0; shift -= 4) {
-            out += kDigits[(codePoint >> shift) & 0xFu];
+            out += HexDigit(static_cast<unsigned>(codePoint >> shift));
         }
     });
 }
@@ -474,10 +462,7 @@ std::optional<TextEncoding> EncodingOfLabel(std::string_view label) {
     if (label.empty()) {
         return std::nullopt;
     }
-    std::string lower;
-    for (const char c : label) {
-        lower += lowerAscii(c);
-    }
+    const std::string lower = AsciiLowered(label);
     // A page that declares UTF-16 is read as UTF-8 by browsers (its bytes were ASCII-compatible to be found).
     static constexpr std::string_view kUtf8Labels[] = {
         "unicode-1-1-utf-8", "unicode11utf8", "unicode20utf8",   "utf-8",       "utf8",

@@ -138,6 +138,24 @@ TEST(CaseRules, foldOnlyAsciiLetters) {
     EXPECT_TRUE(LessIgnoreAsciiCase("Alpha", "beta"));
     EXPECT_FALSE(LessIgnoreAsciiCase("beta", "Alpha"));
     EXPECT_EQ(UpperAscii("a-z\xE4"), "A-Z\xE4");
+    EXPECT_EQ(AsciiLowered("A-Z\xC4"), "a-z\xC4");
+    EXPECT_TRUE(StartsWithIgnoreAsciiCase("SFTP://host", "sftp://"));
+    EXPECT_TRUE(StartsWithIgnoreAsciiCase("<Meta charset", "<mETA"));
+    EXPECT_FALSE(StartsWithIgnoreAsciiCase("sftp:/", "sftp://"));
+    EXPECT_FALSE(StartsWithIgnoreAsciiCase("\xC4x", "\xE4"));
+}
+
+TEST(HexDigits, readAndWriteBothLetterCases) {
+    EXPECT_EQ(HexDigitValue('0'), 0);
+    EXPECT_EQ(HexDigitValue('f'), 15);
+    EXPECT_EQ(HexDigitValue('F'), 15);
+    EXPECT_EQ(HexDigitValue('g'), -1);
+    EXPECT_EQ(HexDigitValue('\xB0'), -1);
+    std::string out;
+    AppendHexByte(out, 0x0A);
+    AppendHexByte(out, 0xFE, HexCase::Lower);
+    EXPECT_EQ(out, "0Afe");
+    EXPECT_EQ(HexDigit(0x1C), 'C') << "only the low four bits count";
 }
 
 } // namespace

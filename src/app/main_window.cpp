@@ -15,6 +15,8 @@
 #include <QShowEvent>
 #include <QTemporaryDir>
 
+#include <thread>
+
 namespace optiloom {
 
 namespace {
@@ -49,7 +51,13 @@ TfrmMain::TfrmMain(std::optional<AppFolders> givenFolders, QWidget* parent)
     guarded("FormCreate", [this] { FormCreate(); });
 }
 
-TfrmMain::~TfrmMain() = default;
+TfrmMain::~TfrmMain() {
+    // Stopping the page server waits on no client, but it is done off the event loop's thread all the same, so
+    // closing the window never waits on the network.
+    if (m_pageServer) {
+        std::thread([server = std::move(m_pageServer)]() mutable { server.reset(); }).detach();
+    }
+}
 
 void TfrmMain::FormCreate() {
     m_folders = m_givenFolders ? *m_givenFolders : DetectAppFolders(ExecutableFolder());

@@ -6,7 +6,18 @@
 #include "message_box.h"
 #include "qt_text.h"
 
+#include <chrono>
+
 namespace optiloom {
+
+namespace {
+
+// Other local users can read the address while it is served (a browser's command line is public); a preview
+// nobody fetched in this time is taken down. A fetched one stays until the next preview replaces it, so the
+// browser can reload it.
+constexpr std::chrono::seconds kUnfetchedPreviewLifetime{60};
+
+} // namespace
 
 LocalPageServer& TfrmMain::pageServer() {
     if (!m_pageServer) {
@@ -28,7 +39,7 @@ void TfrmMain::btnPreviewClick() {
         server.removePages(m_previewAddress);
         m_previewAddress.clear();
     }
-    m_previewAddress = server.addPage("preview.html", std::move(page));
+    m_previewAddress = server.addPage("preview.html", std::move(page), "text/html", kUnfetchedPreviewLifetime);
     if (!m_launcher->openInBrowser(m_previewAddress)) {
         msgMain->show(MessageBox::Kind::Information,
                       ToQString("No web browser could be started to show the preview. Open this address in your "

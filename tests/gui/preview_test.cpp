@@ -9,6 +9,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 
+#include <poll.h>
+
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -131,6 +133,22 @@ TEST_F(PreviewTest, missingTemplate_opensNothingAndSaysWhy) {
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0].kind, MessageBox::Kind::Information);
     EXPECT_EQ(messages[0].text, QString::fromStdString(EmptyPreviewMessage("Page")));
+}
+
+TEST_F(PreviewTest, closingTheWindow_closesAConnectionThatNeverEndsItsRequest) {
+    click("btnPreview");
+    ASSERT_EQ(launcher.browserRequests.size(), 1u);
+    const LocalAddress local = ParseLocalAddress(launcher.browserRequests[0]);
+    const int client = ConnectTo("127.0.0.1", local.port);
+    ASSERT_GE(client, 0);
+    ::send(client, "GET ", 4, MSG_NOSIGNAL);
+    window.reset();
+    // The server stops off the window's thread; the client then sees its connection end.
+    pollfd watched{client, POLLIN, 0};
+    EXPECT_EQ(::poll(&watched, 1, 10000), 1) << "the connection stayed open";
+    char byte = 0;
+    EXPECT_LE(::recv(client, &byte, 1, MSG_DONTWAIT), 0);
+    ::close(client);
 }
 
 } // namespace

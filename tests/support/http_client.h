@@ -62,17 +62,12 @@ inline int ConnectTo(const char* ip, int port) {
     return fd;
 }
 
-// Sends method and path to 127.0.0.1:port with the given Host header and reads the whole reply.
-inline HttpReply HttpRequest(int port, std::string_view method, std::string_view path, std::string host = {}) {
-    if (host.empty()) {
-        host = "127.0.0.1:" + std::to_string(port);
-    }
+// Sends request, byte for byte, to 127.0.0.1:port and reads the whole reply.
+inline HttpReply HttpExchange(int port, std::string_view request) {
     const int fd = ConnectTo("127.0.0.1", port);
     if (fd < 0) {
         throw std::runtime_error("cannot connect to 127.0.0.1:" + std::to_string(port));
     }
-    const std::string request = std::string(method) + " " + std::string(path) + " HTTP/1.1\r\nHost: " + host +
-                                "\r\nConnection: close\r\nContent-Length: 0\r\n\r\n";
     ::send(fd, request.data(), request.size(), MSG_NOSIGNAL);
     std::string reply;
     char buffer[65536];
@@ -94,6 +89,15 @@ inline HttpReply HttpRequest(int port, std::string_view method, std::string_view
     parsed.headers = reply.substr(0, end);
     parsed.body = end == std::string::npos ? std::string() : reply.substr(end + 4);
     return parsed;
+}
+
+// Sends method and path to 127.0.0.1:port with the given Host header and reads the whole reply.
+inline HttpReply HttpRequest(int port, std::string_view method, std::string_view path, std::string host = {}) {
+    if (host.empty()) {
+        host = "127.0.0.1:" + std::to_string(port);
+    }
+    return HttpExchange(port, std::string(method) + " " + std::string(path) + " HTTP/1.1\r\nHost: " + host +
+                                  "\r\nConnection: close\r\nContent-Length: 0\r\n\r\n");
 }
 
 inline HttpReply HttpGet(const std::string& address) {

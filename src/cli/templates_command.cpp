@@ -3,10 +3,39 @@
 #include "commands.h"
 
 #include "compose/template_catalogue.h"
+#include "utils/conversions.h"
 #include "utils/errors.h"
 #include "utils/text_encoding.h"
 
+#include <algorithm>
+
 namespace optiloom::cli {
+
+namespace {
+
+bool isControl(char c) {
+    return static_cast<unsigned char>(c) < 0x20 || c == 0x7F;
+}
+
+bool hasControlCharacter(std::string_view name) {
+    return std::any_of(name.begin(), name.end(), isControl);
+}
+
+// The name with each control character written as \xHH, so the message stays on one line.
+std::string escapedControls(std::string_view name) {
+    std::string shown;
+    for (const char c : name) {
+        if (isControl(c)) {
+            shown += "\\x";
+            AppendHexByte(shown, static_cast<unsigned char>(c));
+        } else {
+            shown += c;
+        }
+    }
+    return shown;
+}
+
+} // namespace
 
 std::string TemplatesHelp() {
     return R"(optiloom-cli templates [--app-dir DIR] [--raw]
@@ -21,6 +50,8 @@ std::string TemplatesHelp() {
     --app-dir DIR   the application folder (default: the folder of this program, or the
                     installed folders)
     --raw           print the names as the file names hold them, byte for byte
+    A name holding a control character (a line break, a tab) is skipped with a message on
+    standard error.
     Exit status: 0 listed (possibly nothing), 1 the Templates folder cannot be read, 2 bad usage.
 )";
 }
@@ -45,6 +76,12 @@ int RunTemplatesCommand(const std::vector<std::string>& args, std::ostream& out,
     }
     try {
         for (const std::string& name : ListTemplateNames(TemplatesOf(FoldersOrDefault(appDirText)))) {
+            // One name a line: a name with a line break would read as two templates, neither of them real.
+            if (hasControlCharacter(name)) {
+                err << kProgramName << ": skipped the template \"" << escapedControls(DecodeText(name))
+                    << "\": its file name holds a control character\n";
+                continue;
+            }
             out << (raw ? name : DecodeText(name)) << '\n';
         }
     } catch (const FileError& error) {

@@ -4,6 +4,7 @@
 #include "utils/file_io.h"
 #include "utils/text_lines.h"
 
+#include <algorithm>
 #include <system_error>
 
 namespace optiloom {
@@ -43,6 +44,22 @@ bool IsBlankFileName(std::string_view fileName) {
     return true;
 }
 
+bool LeavesOutputFolder(std::string_view fileName) {
+    for (std::size_t start = 0; start <= fileName.size();) {
+        const std::size_t slash = std::min(fileName.find('/', start), fileName.size());
+        if (fileName.substr(start, slash - start) == "..") {
+            return true;
+        }
+        start = slash + 1;
+    }
+    return false;
+}
+
+std::string LeavingFileNameMessage(std::string_view fileName) {
+    return "The output filename \"" + std::string(fileName) +
+           "\" leads out of the Output folder. It may name a subfolder of Output, but no \"..\" part.";
+}
+
 fs::path OutputFolderPath(const fs::path& appDir) {
     return ResolveNoCase(appDir, "Output");
 }
@@ -64,6 +81,10 @@ std::string PageFileFromFolder(const TemplateFolders& templates, const TPageSett
 
 PageOutputResult ProducePage(const TemplateFolders& templates, const fs::path& outputOwner,
                              const TPageSettings& settings, bool save, TextConversion conversion) {
+    // A settings file from someone else must not make Finish replace a file of the user's elsewhere.
+    if (save && LeavesOutputFolder(settings.edtFilename)) {
+        return stop(OutputOutcome::LeavingName, LeavingFileNameMessage(settings.edtFilename), MessageKind::Error);
+    }
     const fs::path folder = OutputFolderPath(outputOwner);
     // Whether creating reports success does not matter: the folder test below decides.
     std::error_code ignored;

@@ -30,6 +30,12 @@ std::string EmptyPreviewMessage(std::string_view templateName);
 // True when the name holds nothing once characters of code 32 or less are trimmed from both ends.
 bool IsBlankFileName(std::string_view fileName);
 
+// True when a part of the name between separators is "..": joined to the Output folder, it would lead out of it.
+bool LeavesOutputFolder(std::string_view fileName);
+
+// Why a name that leaves the Output folder is refused.
+std::string LeavingFileNameMessage(std::string_view fileName);
+
 // appDir/Output, the folder name found without regard to letter case.
 std::filesystem::path OutputFolderPath(const std::filesystem::path& appDir);
 
@@ -48,6 +54,7 @@ std::string PageFileFromFolder(const TemplateFolders& templates, const TPageSett
 
 enum class OutputOutcome {
     BlankFileName, // save mode, nothing to name the file by: nothing done
+    LeavingName,   // save mode, a name that leads out of the Output folder: nothing done
     FolderFailed,  // the Output folder is missing after the attempt to create it: nothing generated
     EmptyPage,     // save mode, no template of that name or an empty one: nothing written
     Saved,         // save mode, the page file written to savedPath
@@ -67,10 +74,11 @@ struct PageOutputResult {
     MessageKind kind = MessageKind::Information;
 };
 
-// Makes sure of outputOwner's Output folder (with missing parents), generates the page from the templates
+// In save mode, refuses a file name that leaves the Output folder (LeavingName) before anything is done. Then makes
+// sure of outputOwner's Output folder (with missing parents), generates the page from the templates
 // (GenerateTemplatePage with conversion), and in save mode writes it to OutputFilePath(outputOwner,
-// settings.edtFilename). Throws FileError when the template cannot be read or the page file cannot be written;
-// an existing page file is then left as it was.
+// settings.edtFilename). Throws FileError when the template cannot be read or the page file cannot be written
+// (a folder, named pipe, device or socket stands in its place); an existing page file is then left as it was.
 PageOutputResult ProducePage(const TemplateFolders& templates, const std::filesystem::path& outputOwner,
                              const TPageSettings& settings, bool save,
                              TextConversion conversion = TextConversion::IntoTemplateEncoding);

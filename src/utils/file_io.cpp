@@ -5,8 +5,10 @@
 
 #include <cerrno>
 #include <climits>
+#include <csignal>
 #include <cstdio>
 #include <fcntl.h>
+#include <optional>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -117,6 +119,38 @@ int takeOverAttributes(int fd, const fs::path& file) {
     return ::fchmod(fd, replaced.st_mode & 07777) == 0 ? 0 : errno;
 }
 
+// Why a target that exists but is no regular file is not replaced, or nothing for a regular file or none. A
+// page file put in place of a named pipe or a device would leave the reader of the pipe waiting and the device
+// gone (as root).
+std::optional<std::string> notRegularFile(const fs::path& file) {
+    struct stat info {};
+    if (::stat(file.c_str(), &info) != 0 || S_ISREG(info.st_mode)) {
+        return std::nullopt;
+    }
+    if (S_ISDIR(info.st_mode)) {
+        return SystemReason(EISDIR);
+    }
+    const char* kind = S_ISFIFO(info.st_mode)                           ? "a named pipe"
+                       : S_ISSOCK(info.st_mode)                         ? "a socket"
+                       : S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode) ? "a device"
+                                                                        : "no file";
+    return std::string("Not a regular file but ") + kind;
+}
+
+// The default action of SIGXFSZ ends the process at once, with the temporary file left behind; ignored, a write
+// beyond the file size limit fails with EFBIG, reported and cleaned up like any other failed write. A handler
+// the program set up itself is kept.
+void ignoreFileSizeSignal() {
+    struct sigaction current {};
+    if (::sigaction(SIGXFSZ, nullptr, &current) == 0 && current.sa_handler == SIG_DFL &&
+        (current.sa_flags & SA_SIGINFO) == 0) {
+        struct sigaction ignore {};
+        ignore.sa_handler = SIG_IGN;
+        ::sigemptyset(&ignore.sa_mask);
+        ::sigaction(SIGXFSZ, &ignore, nullptr);
+    }
+}
+
 } // namespace
 
 std::string SizeLimitText(std::uintmax_t bytes) {
@@ -171,6 +205,10 @@ std::string ReadFileBytes(const fs::path& path, std::uintmax_t maxBytes) {
 
 void WriteFileAtomic(const fs::path& target, std::string_view bytes) {
     const fs::path file = finalTarget(target);
+    if (const std::optional<std::string> why = notRegularFile(file)) {
+        throw FileError("Cannot replace file", target, *why);
+    }
+    ignoreFileSizeSignal();
     const fs::path folder = file.has_parent_path() ? file.parent_path() : fs::path(".");
     const std::string prefix = temporaryPrefix(file);
     removeStaleTemporaries(folder, prefix);

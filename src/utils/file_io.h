@@ -23,7 +23,10 @@ std::string ReadFileBytes(const std::filesystem::path& path, std::uintmax_t maxB
 // is a symbolic link stays one: the file at the end of its chain is replaced, with the temporary file beside it.
 // On failure the previous file stays as it was, no temporary file is left, and FileError names the target.
 // The temporary file is hidden ("." + name + ".tmp-" + six characters); one left by a writer that was
-// killed mid-write is removed by the next write of the same target.
+// killed mid-write is removed by the next write of the same target. Only a regular file is replaced: a folder,
+// named pipe, device or socket in the target's place (or at the end of its link chain) is refused with FileError.
+// SIGXFSZ is ignored from the first write on (unless the program handles it), so a file size limit fails the
+// write ("File too large") instead of killing the process.
 void WriteFileAtomic(const std::filesystem::path& target, std::string_view bytes);
 
 // base / relative, where each component of relative that does not exist under its exact name is

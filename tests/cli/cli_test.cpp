@@ -4,6 +4,7 @@
 #include "support/fake_desktop.h"
 #include "support/process.h"
 #include "support/settings_text.h"
+#include "support/special_files.h"
 #include "support/temp_dir.h"
 #include "utils/file_io.h"
 
@@ -14,6 +15,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <set>
 #include <thread>
 
 namespace optiloom {
@@ -341,6 +343,93 @@ TEST_F(CliTest, templates_aWindows1252FileNameIsListedInUtf8AndFoundByIt) {
     const RunResult page = generate({"--template", "Caf\xC3\xA9", "--set", "Title=" + kCafeUtf8, "--stdout"});
     EXPECT_EQ(page.status, 0) << page.err;
     EXPECT_EQ(page.out, "<p>" + kCafe1252 + "</p>\xA9\r\n");
+}
+
+TEST_F(CliTest, templates_aNameWithAControlCharacterIsSkippedWithAMessage) {
+    dir.write("Templates/two\nlines.tem", "<p>x</p>");
+    dir.write("Templates/tab\tbed.tem", "<p>x</p>");
+    for (const std::vector<std::string>& extra : {std::vector<std::string>{}, {"--raw"}}) {
+        std::vector<std::string> args{"templates", "--app-dir", dir.path().string()};
+        args.insert(args.end(), extra.begin(), extra.end());
+        const RunResult listed = runCli(args);
+        EXPECT_EQ(listed.status, 0) << listed.err;
+        EXPECT_EQ(listed.out, "Offer\nWebinar\n");
+        EXPECT_TRUE(contains(listed.err, "skipped the template \"Two\\x0Alines\"")) << listed.err;
+        EXPECT_TRUE(contains(listed.err, "skipped the template \"Tab\\x09bed\"")) << listed.err;
+    }
+}
+
+// The Output folder's page file, --output and --save-settings, each pointed at what is no regular file.
+TEST_F(CliTest, generate_whatIsNoRegularFileIsRefusedAndStaysAsItWas) {
+    for (const test::SpecialFile kind : test::kSpecialFiles) {
+        SCOPED_TRACE(test::SpecialFileName(kind));
+        fs::remove_all(dir.path() / "Output");
+        fs::create_directories(dir.path() / "Output");
+        const fs::path page = dir.path() / "Output" / "squeeze.htm";
+        const fs::path other = dir.path() / "other";
+        fs::remove_all(other);
+        if (!test::MakeSpecialFile(page, kind) || !test::MakeSpecialFile(other, kind)) {
+            continue;
+        }
+        for (const std::vector<std::string>& args : {std::vector<std::string>{},
+                                                     {"--output", other.string()},
+                                                     {"--save-settings", other.string(), "--stdout"}}) {
+            const RunResult result = generate(args);
+            const fs::path target = args.empty() ? page : other;
+            EXPECT_EQ(result.status, 1) << result.err;
+            EXPECT_TRUE(contains(result.err, "\"" + target.string() + "\": " + test::RefusalReason(kind)))
+                << result.err;
+            EXPECT_TRUE(test::IsSpecialFile(target, kind));
+        }
+        EXPECT_EQ(std::distance(fs::directory_iterator(dir.path() / "Output"), fs::directory_iterator()), 1);
+    }
+}
+
+TEST_F(CliTest, generate_aFileNameLeavingOutputIsRefused_setOrLoaded_butOutputIsFree) {
+    dir.write("leaving.dat", test::SettingsFileText({{"Filename", "../../esc.htm"}}));
+    for (const auto& [args, name] : std::vector<std::pair<std::vector<std::string>, std::string>>{
+             {{"--set", "Filename=../esc.htm"}, "../esc.htm"},
+             {{"--set", "Filename=sub/../../esc.htm"}, "sub/../../esc.htm"},
+             {{"--settings", (dir.path() / "leaving.dat").string()}, "../../esc.htm"},
+         }) {
+        SCOPED_TRACE(name);
+        const RunResult result = generate(args);
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(result.err, "optiloom-cli: " + LeavingFileNameMessage(name) + "\n");
+        EXPECT_EQ(result.out, "");
+    }
+    EXPECT_FALSE(fs::exists(dir.path() / "esc.htm"));
+    EXPECT_FALSE(fs::exists(dir.path().parent_path() / "esc.htm"));
+
+    // An absolute name is joined to Output as text; --output is the user's own choice of path.
+    EXPECT_EQ(generate({"--set", "Filename=/abs.htm"}).status, 0);
+    EXPECT_TRUE(fs::is_regular_file(dir.path() / "Output" / "abs.htm"));
+    fs::create_directories(dir.path() / "sub");
+    EXPECT_EQ(generate({"--output", (dir.path() / "sub" / ".." / "free.htm").string()}).status, 0);
+    EXPECT_TRUE(fs::is_regular_file(dir.path() / "free.htm"));
+}
+
+TEST_F(CliTest, generate_aFileSizeLimitFailsWithAMessageAndLeavesNoTemporaryFile) {
+    dir.write("Output/squeeze.htm", "the old page");
+    const std::string big = "Bullet1=" + std::string(100000, 'x');
+    const fs::path other = dir.write("other.htm", "the old other page");
+    for (const std::vector<std::string>& mode :
+         {std::vector<std::string>{}, {"--output", other.string()}, {"--save-settings", other.string(), "--stdout"}}) {
+        std::vector<std::string> command{"/usr/bin/prlimit", "--fsize=4096",      OPTILOOM_CLI_PATH, "generate",
+                                         "--app-dir",        dir.path().string(), "--set",           big};
+        command.insert(command.end(), mode.begin(), mode.end());
+        const RunResult result = test::RunProgram(command);
+        EXPECT_EQ(result.status, 1) << "killed by SIGXFSZ when not 1: " << result.status;
+        EXPECT_TRUE(contains(result.err, "File too large")) << result.err;
+    }
+    EXPECT_EQ(dir.read("Output/squeeze.htm"), "the old page");
+    EXPECT_EQ(dir.read("other.htm"), "the old other page");
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path() / "Output"), fs::directory_iterator()), 1);
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir.path())) {
+        names.insert(entry.path().filename().string());
+    }
+    EXPECT_EQ(names, (std::set<std::string>{"Output", "Templates", "other.htm"})) << "a temporary file was left";
 }
 
 TEST(Cli, helpVersionAndUnknownCommands) {

@@ -1,4 +1,8 @@
 // Finish through the real window: the page file in Output, the clipboard, and the messages of both modes.
+#include "compose/page_output.h"
+#include "support/resource_limit.h"
+#include "support/settings_text.h"
+#include "support/special_files.h"
 #include "window_fixture.h"
 
 #include <QClipboard>
@@ -178,6 +182,78 @@ TEST_F(OutputTest, aFailedWriteIsReportedKeepsWhatWasThereAndConfirmsNothing) {
             EXPECT_EQ(dir.read(fs::path("Output") / row.standing), "the old page");
         }
     }
+}
+
+TEST_F(OutputTest, whatIsNoRegularFileIsRefusedAndStaysAsItWas) {
+    for (const SpecialFile kind : kSpecialFiles) {
+        SCOPED_TRACE(SpecialFileName(kind));
+        fs::remove_all(dir.path() / "Output");
+        fs::create_directory(dir.path() / "Output");
+        const fs::path standing = dir.path() / "Output" / "squeeze.htm";
+        if (!MakeSpecialFile(standing, kind)) {
+            continue;
+        }
+        messages.clear();
+        errors.clear();
+        click("btnFinish");
+        ASSERT_EQ(errors.size(), 1u);
+        EXPECT_EQ(errors[0].kind, QStringLiteral("File error"));
+        EXPECT_TRUE(errors[0].message.contains(QString::fromUtf8(standing.string())))
+            << errors[0].message.toStdString();
+        EXPECT_TRUE(errors[0].message.contains(QString::fromUtf8(RefusalReason(kind))))
+            << errors[0].message.toStdString();
+        EXPECT_TRUE(messages.empty());
+        EXPECT_TRUE(IsSpecialFile(standing, kind));
+        EXPECT_EQ(outputEntries(), std::set<std::string>{"squeeze.htm"}) << "no temporary file left";
+    }
+}
+
+TEST_F(OutputTest, aFileNameLeavingOutputIsRefused_typedOrLoaded_anAbsoluteOneStaysInside) {
+    for (const std::string name : {"../esc.htm", "../../esc.htm", "sub/../../esc.htm", "..", "sub/.."}) {
+        SCOPED_TRACE(name);
+        messages.clear();
+        setFileName(name);
+        click("btnFinish");
+        expectOneMessage(MessageBox::Kind::Error, QStringLiteral("Error"),
+                         QString::fromUtf8(LeavingFileNameMessage(name)));
+    }
+    // A settings file from someone else names a file outside Output.
+    dir.write("settings.dat", SettingsFileText({{"Filename", "../esc.htm"}}));
+    click("btnLoad");
+    ASSERT_EQ(window->readSettings().edtFilename, "../esc.htm");
+    messages.clear();
+    click("btnFinish");
+    expectOneMessage(MessageBox::Kind::Error, QStringLiteral("Error"),
+                     QString::fromUtf8(LeavingFileNameMessage("../esc.htm")));
+    EXPECT_FALSE(fs::exists(dir.path() / "esc.htm"));
+    EXPECT_FALSE(fs::exists(dir.path().parent_path() / "esc.htm"));
+
+    // Names that only look like leaving stay inside; an absolute one is joined to Output as text.
+    for (const std::string name : {"/abs.htm", "..page.htm", "page..htm"}) {
+        SCOPED_TRACE(name);
+        messages.clear();
+        setFileName(name);
+        click("btnFinish");
+        EXPECT_TRUE(fs::is_regular_file(dir.path() / "Output" / fs::path(name).relative_path()));
+    }
+    EXPECT_EQ(outputEntries(), (std::set<std::string>{"abs.htm", "..page.htm", "page..htm"}));
+}
+
+TEST_F(OutputTest, aFileSizeLimitFailsTheSaveWithAMessageAndLeavesNoTemporaryFile) {
+    dir.write("Output/squeeze.htm", "the old page");
+    TPageSettings s = window->readSettings();
+    s.memHeadline = std::string(100000, 'x');
+    window->applySettings(s);
+    {
+        // SIGXFSZ keeps its default here, which ends the process unless the program ignores it.
+        const ResourceLimit limit(RLIMIT_FSIZE, 4096);
+        click("btnFinish");
+    }
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].kind, QStringLiteral("File error"));
+    EXPECT_TRUE(errors[0].message.contains(QStringLiteral("File too large"))) << errors[0].message.toStdString();
+    EXPECT_EQ(dir.read("Output/squeeze.htm"), "the old page");
+    EXPECT_EQ(outputEntries(), std::set<std::string>{"squeeze.htm"});
 }
 
 } // namespace

@@ -1,3 +1,5 @@
+#include "support/resource_limit.h"
+#include "support/special_files.h"
 #include "support/temp_dir.h"
 #include "utils/errors.h"
 #include "utils/file_io.h"
@@ -138,28 +140,6 @@ std::set<std::string> namesIn(const fs::path& folder) {
     return names;
 }
 
-// Lowers the limit on the size of the files this process writes for the life of the object, so that a write
-// fails part-way with "File too large" as on a full disk (the signal the limit raises is ignored meanwhile).
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        ::getrlimit(RLIMIT_FSIZE, &m_saved);
-        m_handler = std::signal(SIGXFSZ, SIG_IGN);
-        const rlimit lowered{bytes, m_saved.rlim_max};
-        ::setrlimit(RLIMIT_FSIZE, &lowered);
-    }
-    FileSizeLimit(const FileSizeLimit&) = delete;
-    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-    ~FileSizeLimit() {
-        ::setrlimit(RLIMIT_FSIZE, &m_saved);
-        std::signal(SIGXFSZ, m_handler);
-    }
-
-private:
-    rlimit m_saved{};
-    void (*m_handler)(int) = SIG_DFL;
-};
-
 TEST(WriteFileAtomic, keepsThePermissionBitsOwnerAndGroupOfTheReplacedFile) {
     TempDir dir;
     // Only the superuser may give a file away; others keep their own owner and group.
@@ -242,7 +222,7 @@ TEST(WriteFileAtomic, aWriteFailingPartWayKeepsTheFileItsModeAndTheLink) {
     for (const fs::path& path : {file, link}) {
         SCOPED_TRACE(path);
         try {
-            const FileSizeLimit limit(4096);
+            const test::ResourceLimit limit(RLIMIT_FSIZE, 4096);
             WriteFileAtomic(path, std::string(100000, 'x'));
             ADD_FAILURE() << "no error for a write beyond the file size limit";
         } catch (const FileError& error) {
@@ -257,6 +237,50 @@ TEST(WriteFileAtomic, aWriteFailingPartWayKeepsTheFileItsModeAndTheLink) {
     EXPECT_TRUE(fs::is_symlink(link));
     EXPECT_EQ(namesIn(dir.path()), before);
     EXPECT_EQ(namesIn(dir.path() / "real"), std::set<std::string>{"page.htm"});
+}
+
+TEST(WriteFileAtomic, whatIsNoRegularFileIsRefusedAndStaysAsItWas) {
+    TempDir dir;
+    for (const test::SpecialFile kind : test::kSpecialFiles) {
+        SCOPED_TRACE(test::SpecialFileName(kind));
+        const fs::path standing = dir.path() / "standing";
+        const fs::path link = dir.path() / "link.htm";
+        fs::remove_all(standing);
+        fs::remove_all(link);
+        if (!test::MakeSpecialFile(standing, kind)) {
+            continue;
+        }
+        fs::create_symlink("standing", link);
+        for (const fs::path& target : {standing, link}) {
+            try {
+                WriteFileAtomic(target, "page");
+                ADD_FAILURE() << "no error for " << target;
+            } catch (const FileError& error) {
+                EXPECT_EQ(error.path(), target);
+                EXPECT_EQ(error.reason(), test::RefusalReason(kind));
+                EXPECT_NE(std::string(error.what()).find(target.string()), std::string::npos) << error.what();
+            }
+        }
+        EXPECT_TRUE(test::IsSpecialFile(standing, kind));
+        EXPECT_TRUE(fs::is_symlink(link));
+        EXPECT_EQ(namesIn(dir.path()), (std::set<std::string>{"standing", "link.htm"}));
+    }
+}
+
+TEST(WriteFileAtomic, aFileSizeLimitIsAWriteErrorEvenWithTheSignalsDefault) {
+    TempDir dir;
+    const fs::path target = dir.write("page.htm", "old page");
+    // The default of SIGXFSZ ends the process: the write must fail instead, and clean up.
+    std::signal(SIGXFSZ, SIG_DFL);
+    try {
+        const test::ResourceLimit limit(RLIMIT_FSIZE, 4096);
+        WriteFileAtomic(target, std::string(100000, 'x'));
+        ADD_FAILURE() << "no error for a write beyond the file size limit";
+    } catch (const FileError& error) {
+        EXPECT_EQ(error.reason(), "File too large");
+    }
+    EXPECT_EQ(ReadFileBytes(target), "old page");
+    EXPECT_EQ(namesIn(dir.path()), std::set<std::string>{"page.htm"});
 }
 
 TEST(ReadFileBytes, missingFileNamesPathAndReason) {

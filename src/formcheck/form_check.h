@@ -1,40 +1,61 @@
 // Advice on the sign-up form code a user pastes: what would stop the form from working on the page.
 #pragma once
 
+#include "formcheck/email_services.h"
+
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace optiloom {
 
+// How badly a finding hurts, most severe first: the page itself breaks (the rest of the page after the code
+// disappears), the form cannot sign anyone up, the form works badly for some visitors, or just good to know.
+enum class FindingSeverity { PageBroken, FormBroken, Warning, Note };
+
 enum class FormFindingKind {
-    NoForm,                 // no <form> element and no script that would make one
+    PageSwallowed,          // the code leaves a comment, a raw-text element, a template or a tag open
+    NoForm,                 // no <form> element, no frame and no script that would make one
     ScriptOnlyForm,         // no <form> element, only a script loaded from the network
-    NoAction,               // a form without an action address
-    RelativeAction,         // an action relative to the page
+    PopupScript,            // no form, only a service's site script that shows pop-ups set up elsewhere
+    TrackingScript,         // no form, only a service's site-tracking script
+    IframeEmbed,            // the sign-up form is a frame from the service
+    IframeWithoutTitle,     // a frame without a title
+    NoAction,               // a form without an action address, or an empty one
+    RelativeAction,         // an action relative to the page, or "#"
+    MalformedAction,        // "https:host/..." without "//", or no host after it
+    ServerCodeAction,       // server template code (<?php, <%, {{) in the action
     NonWebAction,           // an action with a scheme other than http and https (mailto:, javascript:, ...)
     PlainHttpAction,        // an action with plain http:
     ProtocolRelativeAction, // an action starting with "//": fine on an https page
     MethodNotPost,          // a method other than POST (none means GET)
     NoEmailField,           // a form with no field for the e-mail address
+    FieldWithoutName,       // fields the form never sends, having no name
+    NoSubmit,               // a form with no control that sends it
     UnbalancedForms,        // <form> and </form> tags that do not pair up
     DuplicateId,            // an id used more than once
-    UnlabelledField,        // a field the visitor fills with no label, aria-label or placeholder
-    Service,                // the action's host belongs to a well-known e-mail service
-    AllWell,                // nothing to report (the only finding then)
+    UnlabelledField,        // fields the visitor fills with no label
+    PlaceholderOnlyLabel,   // fields whose only label is a placeholder
+    NotHtmlCode,     // PHP, ASP, template tags or framework code, which a static page shows as text or not at all
+    Honeypot,        // a hidden trap field for robots, which must stay
+    ThirdPartyHosts, // the other sites the code makes visitors' browsers load from
+    Service,         // the well-known e-mail service the code signs visitors up with
+    AllWell,         // nothing to warn about (the first note then)
 };
 
 struct FormFinding {
+    FindingSeverity severity;
     FormFindingKind kind;
     // One line for the user.
     std::string message;
 };
 
-// The well-known e-mail service the host belongs to (the host itself or one of its subdomains), or empty.
-std::string_view EmailServiceOfHost(std::string_view host);
-
-// The findings about the code, most important first; empty for code holding nothing but white space. Pure and
-// linear in the size of the code, so it can run on every pause in typing.
+// The findings about the code, most severe first (in the order found within one severity); empty for code holding
+// nothing but white space. Pure and linear in the size of the code, so it can run on every pause in typing.
 std::vector<FormFinding> CheckFormCode(std::string_view code);
+
+// The same, given up as soon as stop is requested (then the findings are empty).
+std::vector<FormFinding> CheckFormCode(std::string_view code, std::stop_token stop);
 
 } // namespace optiloom

@@ -5,6 +5,8 @@
 
 #include <array>
 #include <cstdint>
+#include <initializer_list>
+#include <unordered_set>
 
 namespace optiloom {
 
@@ -14,16 +16,18 @@ bool isAsciiLetter(char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
 
-// Elements whose contents are read as raw text up to their own end tag.
+// Elements whose contents the tokenizer reads as text up to their own end tag (scripting on, as in browsers).
 bool isRawTextElement(std::string_view name) {
-    static constexpr std::array<std::string_view, 8> kNames = {"script", "style",  "textarea", "title",
-                                                               "xmp",    "iframe", "noembed",  "noframes"};
-    for (std::string_view raw : kNames) {
-        if (name == raw) {
-            return true;
-        }
-    }
-    return false;
+    return IsOneOf(name, {"style", "textarea", "title", "xmp", "iframe", "noembed", "noframes", "noscript"});
+}
+
+// Start tags that end SVG or MathML content and go back to HTML.
+bool leavesForeignContent(std::string_view name) {
+    return IsOneOf(name,
+                   {"b",     "big",   "blockquote", "body",   "br",   "center", "code",  "dd", "div",  "dl",   "dt",
+                    "em",    "embed", "h1",         "h2",     "h3",   "h4",     "h5",    "h6", "head", "hr",   "i",
+                    "img",   "li",    "listing",    "menu",   "meta", "nobr",   "ol",    "p",  "pre",  "ruby", "s",
+                    "small", "span",  "strong",     "strike", "sub",  "sup",    "table", "tt", "u",    "ul",   "var"});
 }
 
 void appendUtf8(std::string& out, std::uint32_t code) {
@@ -49,117 +53,311 @@ void appendUtf8(std::string& out, std::uint32_t code) {
 
 class Tokenizer {
 public:
-    explicit Tokenizer(std::string_view html) : m_html(html) {}
+    Tokenizer(std::string_view html, const HtmlTokenVisitor& visit) : m_html(html), m_visit(visit) {}
 
-    std::vector<HtmlToken> run() {
-        std::size_t textStart = 0;
-        while (m_pos < m_html.size()) {
+    HtmlLeftOpen run() {
+        while (m_pos < m_html.size() && m_open.kind == HtmlLeftOpen::Kind::Nothing) {
             const std::size_t lt = m_html.find('<', m_pos);
             if (lt == std::string_view::npos) {
                 break;
             }
             m_pos = lt;
-            const std::size_t before = m_tokens.size();
             if (!markup()) {
                 m_pos = lt + 1;
-                continue;
-            }
-            // The text before the markup goes in front of what the markup produced.
-            if (lt > textStart) {
-                HtmlToken text;
-                text.kind = HtmlToken::Kind::Text;
-                text.text = m_html.substr(textStart, lt - textStart);
-                text.offset = textStart;
-                m_tokens.insert(m_tokens.begin() + static_cast<std::ptrdiff_t>(before), std::move(text));
-            }
-            textStart = m_pos;
-            if (m_rawEnd != std::string_view::npos) {
-                rawText();
-                textStart = m_pos;
             }
         }
-        if (textStart < m_html.size() && !m_cutOff) {
-            HtmlToken text;
-            text.kind = HtmlToken::Kind::Text;
-            text.text = m_html.substr(textStart);
-            text.offset = textStart;
-            m_tokens.push_back(std::move(text));
+        if (m_open.kind == HtmlLeftOpen::Kind::Nothing) {
+            flushText(m_html.size());
         }
-        return std::move(m_tokens);
+        return std::move(m_open);
     }
 
 private:
     bool at(std::size_t position, char c) const { return position < m_html.size() && m_html[position] == c; }
 
+    bool endsName(std::size_t position) const {
+        return position >= m_html.size() || IsHtmlSpace(m_html[position]) || m_html[position] == '/' ||
+               m_html[position] == '>';
+    }
+
+    // Whether "</name" followed by a space, '/', '>' or the end of the input starts at position.
+    bool endTagOf(std::size_t position, std::string_view name) const {
+        if (!at(position, '<') || !at(position + 1, '/') || position + 2 + name.size() > m_html.size()) {
+            return false;
+        }
+        for (std::size_t i = 0; i < name.size(); ++i) {
+            if (AsciiLower(m_html[position + 2 + i]) != name[i]) {
+                return false;
+            }
+        }
+        return endsName(position + 2 + name.size());
+    }
+
+    // The text read since the last token, up to end, as one token.
+    void flushText(std::size_t end) {
+        if (end > m_textStart) {
+            HtmlToken text;
+            text.kind = HtmlToken::Kind::Text;
+            text.text = m_html.substr(m_textStart, end - m_textStart);
+            text.offset = m_textStart;
+            m_visit(text);
+        }
+        m_textStart = end;
+    }
+
+    void leaveOpen(HtmlLeftOpen::Kind kind, std::string name, std::size_t offset) {
+        m_open = {kind, std::move(name), offset};
+        m_pos = m_html.size();
+    }
+
+    void comment(std::size_t start, std::size_t contentStart, std::size_t contentEnd, std::size_t next) {
+        flushText(start);
+        HtmlToken token;
+        token.kind = HtmlToken::Kind::Comment;
+        token.text = m_html.substr(contentStart, contentEnd - contentStart);
+        token.offset = start;
+        m_visit(token);
+        m_pos = next;
+        m_textStart = next;
+    }
+
     // Reads the markup starting at m_pos ('<'); false when the '<' starts none and is text.
     bool markup() {
         const std::size_t start = m_pos;
         if (m_html.compare(start, 4, "<!--") == 0) {
-            std::size_t end = m_html.find("-->", start + 4);
-            // "<!-->" and "<!--->" end at once.
-            if (m_html.compare(start + 4, 1, ">") == 0) {
-                end = start + 2;
-            } else if (m_html.compare(start + 4, 2, "->") == 0) {
-                end = start + 3;
+            commentFrom(start);
+            return true;
+        }
+        if (m_foreignDepth > 0 && m_html.compare(start, 9, "<![CDATA[") == 0) {
+            const std::size_t end = m_html.find("]]>", start + 9);
+            if (end == std::string_view::npos) {
+                flushText(start);
+                leaveOpen(HtmlLeftOpen::Kind::CData, {}, start);
+                return true;
             }
-            const std::size_t contentEnd = end == std::string_view::npos ? m_html.size() : end;
-            pushComment(start,
-                        m_html.substr(std::min(start + 4, contentEnd), contentEnd - std::min(start + 4, contentEnd)));
-            m_pos = end == std::string_view::npos ? m_html.size() : end + 3;
-            return true;
-        }
-        if (at(start + 1, '!') || at(start + 1, '?') ||
-            (at(start + 1, '/') && !at(start + 2, '>') && start + 2 < m_html.size() &&
-             !isAsciiLetter(m_html[start + 2]))) {
-            const std::size_t end = m_html.find('>', start + 2);
-            const std::size_t contentEnd = end == std::string_view::npos ? m_html.size() : end;
-            pushComment(start, m_html.substr(start + 2, contentEnd - (start + 2)));
-            m_pos = end == std::string_view::npos ? m_html.size() : end + 1;
-            return true;
-        }
-        if (at(start + 1, '/') && at(start + 2, '>')) {
-            // "</>" is dropped.
-            m_pos = start + 3;
+            // The section's contents are text.
+            flushText(start);
+            m_textStart = start + 9;
+            flushText(end);
+            m_pos = end + 3;
+            m_textStart = m_pos;
             return true;
         }
         const bool endTag = at(start + 1, '/');
+        if (at(start + 1, '!') || at(start + 1, '?') ||
+            (endTag && start + 2 < m_html.size() && !isAsciiLetter(m_html[start + 2]) && m_html[start + 2] != '>')) {
+            const std::size_t end = m_html.find('>', start + 2);
+            if (end == std::string_view::npos) {
+                comment(start, start + 2, m_html.size(), m_html.size());
+                leaveOpen(HtmlLeftOpen::Kind::BogusComment, std::string(m_html.substr(start, 2)), start);
+                return true;
+            }
+            comment(start, start + 2, end, end + 1);
+            return true;
+        }
+        if (endTag && at(start + 2, '>')) {
+            // "</>" is dropped.
+            flushText(start);
+            m_pos = start + 3;
+            m_textStart = m_pos;
+            return true;
+        }
         const std::size_t nameStart = start + (endTag ? 2 : 1);
         if (nameStart >= m_html.size() || !isAsciiLetter(m_html[nameStart])) {
             return false;
         }
-        HtmlToken tag;
-        tag.kind = endTag ? HtmlToken::Kind::EndTag : HtmlToken::Kind::StartTag;
-        tag.offset = start;
-        std::size_t p = nameStart;
-        while (p < m_html.size() && !IsHtmlSpace(m_html[p]) && m_html[p] != '/' && m_html[p] != '>') {
-            ++p;
-        }
-        tag.name = AsciiLowered(m_html.substr(nameStart, p - nameStart));
-        if (!attributes(p, endTag ? nullptr : &tag.attributes)) {
-            // Cut off by the end of the input: browsers drop the tag and everything after it.
-            m_pos = m_html.size();
-            m_cutOff = true;
-            return true;
-        }
-        m_pos = p;
-        if (!endTag && isRawTextElement(tag.name)) {
-            m_rawEnd = 0;
-            m_rawName = tag.name;
-        }
-        m_tokens.push_back(std::move(tag));
+        tag(start, nameStart, endTag);
         return true;
     }
 
-    // Reads attributes from p up to and past the closing '>'; false when the input ends first.
-    bool attributes(std::size_t& p, std::vector<HtmlAttribute>* out) {
+    void commentFrom(std::size_t start) {
+        // "<!-->" and "<!--->" end at once.
+        if (at(start + 4, '>')) {
+            comment(start, start + 4, start + 4, start + 5);
+            return;
+        }
+        if (at(start + 4, '-') && at(start + 5, '>')) {
+            comment(start, start + 4, start + 4, start + 6);
+            return;
+        }
+        // Ends at the first "-->" or "--!>".
+        std::size_t dashes = m_html.find("--", start + 4);
+        while (dashes != std::string_view::npos) {
+            if (at(dashes + 2, '>')) {
+                comment(start, start + 4, dashes, dashes + 3);
+                return;
+            }
+            if (at(dashes + 2, '!') && at(dashes + 3, '>')) {
+                comment(start, start + 4, dashes, dashes + 4);
+                return;
+            }
+            dashes = m_html.find("--", dashes + 1);
+        }
+        comment(start, start + 4, m_html.size(), m_html.size());
+        leaveOpen(HtmlLeftOpen::Kind::Comment, {}, start);
+    }
+
+    void tag(std::size_t start, std::size_t nameStart, bool endTag) {
+        HtmlToken token;
+        token.kind = endTag ? HtmlToken::Kind::EndTag : HtmlToken::Kind::StartTag;
+        token.offset = start;
+        std::size_t p = nameStart;
+        while (!endsName(p)) {
+            ++p;
+        }
+        token.name = AsciiLowered(m_html.substr(nameStart, p - nameStart));
+        if (!attributes(p, token, endTag)) {
+            // Cut off by the end of the input: browsers drop the tag, and on a page it takes in what follows.
+            flushText(start);
+            leaveOpen(HtmlLeftOpen::Kind::Tag, endTag ? "/" + token.name : std::move(token.name), start);
+            return;
+        }
+        flushText(start);
+        m_pos = p;
+        m_textStart = p;
+        const std::string name = token.name;
+        const bool selfClosing = token.selfClosing;
+        m_visit(token);
+        if (endTag) {
+            if ((name == "svg" || name == "math") && m_foreignDepth > 0) {
+                --m_foreignDepth;
+            }
+            return;
+        }
+        if (m_foreignDepth > 0) {
+            if (leavesForeignContent(name)) {
+                m_foreignDepth = 0;
+            } else {
+                if ((name == "svg" || name == "math") && !selfClosing) {
+                    ++m_foreignDepth;
+                }
+                return;
+            }
+        }
+        if ((name == "svg" || name == "math") && !selfClosing) {
+            ++m_foreignDepth;
+        } else if (name == "script") {
+            rawContents(start, name, scriptEnd(m_pos));
+        } else if (isRawTextElement(name)) {
+            std::size_t end = m_html.find("</", m_pos);
+            while (end != std::string_view::npos && !endTagOf(end, name)) {
+                end = m_html.find("</", end + 2);
+            }
+            rawContents(start, name, end);
+        } else if (name == "plaintext") {
+            // Nothing ends it: the rest of the input is text.
+            m_textStart = m_pos;
+            flushText(m_html.size());
+            leaveOpen(HtmlLeftOpen::Kind::RawText, name, start);
+        }
+    }
+
+    // The contents of the element that starts at start, up to end (its end tag, or npos when it has none).
+    void rawContents(std::size_t start, const std::string& name, std::size_t end) {
+        if (end == std::string_view::npos) {
+            flushText(m_html.size());
+            leaveOpen(HtmlLeftOpen::Kind::RawText, name, start);
+            return;
+        }
+        flushText(end);
+        m_pos = end;
+    }
+
+    // Where the script that starts at from ends ("</script" read in the script data states, with the "<!--"
+    // escapes that let a script hold "<script>...</script>"), or npos.
+    std::size_t scriptEnd(std::size_t from) const {
+        enum class State { Data, Escaped, EscapedDash, EscapedDashDash, Double, DoubleDash, DoubleDashDash };
+        State state = State::Data;
+        std::size_t p = from;
+        const auto letters = [this](std::size_t q) {
+            while (q < m_html.size() && isAsciiLetter(m_html[q])) {
+                ++q;
+            }
+            return q;
+        };
+        const auto isScriptWord = [this](std::size_t begin, std::size_t end) {
+            return end - begin == 6 && AsciiLowered(m_html.substr(begin, 6)) == "script" && end < m_html.size() &&
+                   endsName(end);
+        };
+        while (p < m_html.size()) {
+            const char c = m_html[p];
+            if (state == State::Data) {
+                const std::size_t lt = m_html.find('<', p);
+                if (lt == std::string_view::npos) {
+                    return std::string_view::npos;
+                }
+                if (endTagOf(lt, "script")) {
+                    return lt;
+                }
+                if (m_html.compare(lt, 4, "<!--") == 0) {
+                    state = State::EscapedDashDash;
+                    p = lt + 4;
+                } else {
+                    p = lt + 1;
+                }
+                continue;
+            }
+            const bool doubled = state == State::Double || state == State::DoubleDash || state == State::DoubleDashDash;
+            if (c == '<') {
+                if (!doubled && endTagOf(p, "script")) {
+                    return p;
+                }
+                if (doubled && at(p + 1, '/')) {
+                    const std::size_t end = letters(p + 2);
+                    if (isScriptWord(p + 2, end)) {
+                        state = State::Escaped;
+                        p = end + 1;
+                        continue;
+                    }
+                    state = State::Double;
+                    p = end > p + 2 ? end : p + 2;
+                    continue;
+                }
+                if (!doubled && at(p + 1, '/')) {
+                    state = State::Escaped;
+                    p += 2;
+                    continue;
+                }
+                const std::size_t end = letters(p + 1);
+                if (!doubled && isScriptWord(p + 1, end)) {
+                    state = State::Double;
+                    p = end + 1;
+                    continue;
+                }
+                state = doubled ? State::Double : State::Escaped;
+                p = end > p + 1 ? end : p + 1;
+                continue;
+            }
+            if (c == '-') {
+                if (state == State::Escaped || state == State::Double) {
+                    state = doubled ? State::DoubleDash : State::EscapedDash;
+                } else if (state == State::EscapedDash || state == State::DoubleDash) {
+                    state = doubled ? State::DoubleDashDash : State::EscapedDashDash;
+                }
+            } else if (c == '>' && (state == State::EscapedDashDash || state == State::DoubleDashDash)) {
+                state = State::Data;
+            } else {
+                state = doubled ? State::Double : State::Escaped;
+            }
+            ++p;
+        }
+        return std::string_view::npos;
+    }
+
+    // Reads the attributes from p up to and past the closing '>'; false when the input ends first.
+    bool attributes(std::size_t& p, HtmlToken& token, bool endTag) {
+        std::unordered_set<std::string> seen;
         for (;;) {
+            bool slash = false;
             while (p < m_html.size() && (IsHtmlSpace(m_html[p]) || m_html[p] == '/')) {
+                slash = m_html[p] == '/';
                 ++p;
             }
             if (p >= m_html.size()) {
                 return false;
             }
             if (m_html[p] == '>') {
+                token.selfClosing = slash;
                 ++p;
                 return true;
             }
@@ -200,70 +398,36 @@ private:
                     p = q;
                 }
             }
-            if (out != nullptr) {
+            if (!endTag) {
                 std::string lowerName = AsciiLowered(name);
-                bool repeated = false;
-                for (const HtmlAttribute& existing : *out) {
-                    if (existing.name == lowerName) {
-                        repeated = true;
-                        break;
-                    }
-                }
-                if (!repeated) {
-                    out->push_back({std::move(lowerName), DecodeCharacterReferences(value)});
+                // A repeated attribute keeps its first value; the set keeps one tag of many attributes linear.
+                if (seen.insert(lowerName).second) {
+                    token.attributes.push_back({std::move(lowerName), DecodeCharacterReferences(value)});
                 }
             }
         }
-    }
-
-    // The contents of a raw-text element, up to "</name" followed by a space, '/' or '>'.
-    void rawText() {
-        m_rawEnd = std::string_view::npos;
-        const std::size_t contentStart = m_pos;
-        std::size_t search = m_pos;
-        std::size_t end = m_html.size();
-        while (search < m_html.size()) {
-            const std::size_t lt = m_html.find("</", search);
-            if (lt == std::string_view::npos) {
-                break;
-            }
-            const std::size_t after = lt + 2 + m_rawName.size();
-            if (after <= m_html.size() && AsciiLowered(m_html.substr(lt + 2, m_rawName.size())) == m_rawName &&
-                (after == m_html.size() || IsHtmlSpace(m_html[after]) || m_html[after] == '/' ||
-                 m_html[after] == '>')) {
-                end = lt;
-                break;
-            }
-            search = lt + 2;
-        }
-        if (end > contentStart) {
-            HtmlToken text;
-            text.kind = HtmlToken::Kind::Text;
-            text.text = m_html.substr(contentStart, end - contentStart);
-            text.offset = contentStart;
-            m_tokens.push_back(std::move(text));
-        }
-        m_pos = end;
-    }
-
-    void pushComment(std::size_t start, std::string_view content) {
-        HtmlToken comment;
-        comment.kind = HtmlToken::Kind::Comment;
-        comment.text = content;
-        comment.offset = start;
-        m_tokens.push_back(std::move(comment));
     }
 
     std::string_view m_html;
+    const HtmlTokenVisitor& m_visit;
     std::size_t m_pos = 0;
-    std::vector<HtmlToken> m_tokens;
-    // Set after the start tag of a raw-text element: its contents come next.
-    std::size_t m_rawEnd = std::string_view::npos;
-    std::string m_rawName;
-    bool m_cutOff = false;
+    // Where the text not yet handed on starts.
+    std::size_t m_textStart = 0;
+    // How many svg and math elements are open: their contents are not read as HTML's raw text.
+    int m_foreignDepth = 0;
+    HtmlLeftOpen m_open;
 };
 
 } // namespace
+
+bool IsOneOf(std::string_view text, std::initializer_list<std::string_view> entries) {
+    for (std::string_view entry : entries) {
+        if (text == entry) {
+            return true;
+        }
+    }
+    return false;
+}
 
 bool IsHtmlSpace(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f';
@@ -282,8 +446,14 @@ const std::string* HtmlToken::attribute(std::string_view attributeName) const {
     return nullptr;
 }
 
+HtmlLeftOpen ScanHtml(std::string_view html, const HtmlTokenVisitor& visit) {
+    return Tokenizer(html, visit).run();
+}
+
 std::vector<HtmlToken> TokenizeHtml(std::string_view html) {
-    return Tokenizer(html).run();
+    std::vector<HtmlToken> tokens;
+    ScanHtml(html, [&tokens](const HtmlToken& token) { tokens.push_back(token); });
+    return tokens;
 }
 
 std::string DecodeCharacterReferences(std::string_view value) {

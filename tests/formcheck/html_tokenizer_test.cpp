@@ -72,6 +72,15 @@ const Case kCases[] = {
     {"end tag attributes ignored", "</form foo=\">\">x", "</form>#text[x]"},
     {"no space between attributes", "<input name=\"a\"type=\"email\">", "<input name=a type=email>"},
     {"high bytes pass through", "<p t=\"\xe9\">\x01</p>", "<p t=\xe9>#text[\x01]</p>"},
+    {"comment ended by --!>", "<!-- a --!><p>", "#comment[ a ]<p>"},
+    {"noscript contents are raw text", "<noscript><p>x</noscript><b>", "<noscript>#text[<p>x]</noscript><b>"},
+    {"script escapes hold a script", "<script><!--<script>a</script>b--></script><p>",
+     "<script>#text[<!--<script>a</script>b-->]</script><p>"},
+    {"escaped script still ends at its end tag", "<script><!-- a </script><p>", "<script>#text[<!-- a ]</script><p>"},
+    {"svg title and style are not raw text", "<svg><title><b>t</b></title></svg><title><b></title>",
+     "<svg><title><b>#text[t]</b></title></svg><title>#text[<b>]</title>"},
+    {"CDATA inside svg", "<svg><![CDATA[<p>]]></svg>", "<svg>#text[<p>]</svg>"},
+    {"plaintext never ends", "<plaintext><p></plaintext>", "<plaintext>#text[<p></plaintext>]"},
 };
 
 class TokenizerCases : public ::testing::TestWithParam<Case> {};
@@ -93,6 +102,60 @@ TEST(HtmlTokenizer, offsetsAndViewsPointIntoTheInput) {
     EXPECT_EQ(tokens[3].text.data(), html.data() + 19);
     EXPECT_EQ(*tokens[1].attribute("class"), "x");
     EXPECT_EQ(tokens[1].attribute("id"), nullptr);
+}
+
+struct LeftOpenCase {
+    const char* what;
+    const char* html;
+    HtmlLeftOpen::Kind kind;
+    const char* name;
+    std::size_t offset;
+};
+
+const LeftOpenCase kLeftOpen[] = {
+    {"nothing", "<p>a</p><!-- b --><style>c</style>", HtmlLeftOpen::Kind::Nothing, "", 0},
+    {"comment", "<p>a<!-- b", HtmlLeftOpen::Kind::Comment, "", 4},
+    {"comment with a lone --", "<!-- a -- b", HtmlLeftOpen::Kind::Comment, "", 0},
+    {"style", "ab<STYLE type=text/css>p{}", HtmlLeftOpen::Kind::RawText, "style", 2},
+    {"script", "<script>var a = '</scrip>';", HtmlLeftOpen::Kind::RawText, "script", 0},
+    {"double-escaped script", "<script><!--<script></script>", HtmlLeftOpen::Kind::RawText, "script", 0},
+    {"textarea", "<textarea>", HtmlLeftOpen::Kind::RawText, "textarea", 0},
+    {"title", "<title>x</titl", HtmlLeftOpen::Kind::RawText, "title", 0},
+    {"noscript", "<noscript>", HtmlLeftOpen::Kind::RawText, "noscript", 0},
+    {"plaintext even when closed", "<plaintext></plaintext>", HtmlLeftOpen::Kind::RawText, "plaintext", 0},
+    {"tag cut in a quoted value", "<p><input value=\"a>", HtmlLeftOpen::Kind::Tag, "input", 3},
+    {"tag cut after a name", "<p><input type=email", HtmlLeftOpen::Kind::Tag, "input", 3},
+    {"tag cut after =", "<input type=", HtmlLeftOpen::Kind::Tag, "input", 0},
+    {"end tag cut", "<style></style", HtmlLeftOpen::Kind::Tag, "/style", 7},
+    {"bogus comment", "a<!DOCTYPE", HtmlLeftOpen::Kind::BogusComment, "<!", 1},
+    {"processing instruction", "<?php echo 1;", HtmlLeftOpen::Kind::BogusComment, "<?", 0},
+    {"CDATA in svg", "<svg><![CDATA[ x", HtmlLeftOpen::Kind::CData, "", 5},
+    {"CDATA outside svg is a bogus comment", "<![CDATA[ x", HtmlLeftOpen::Kind::BogusComment, "<!", 0},
+    {"a lone < at the end is text", "a <", HtmlLeftOpen::Kind::Nothing, "", 0},
+};
+
+class LeftOpenCases : public ::testing::TestWithParam<LeftOpenCase> {};
+
+TEST_P(LeftOpenCases, saysWhatSwallowsTheRest) {
+    const LeftOpenCase& row = GetParam();
+    const HtmlLeftOpen open = ScanHtml(row.html, [](const HtmlToken&) {});
+    EXPECT_EQ(open.kind, row.kind) << row.what;
+    EXPECT_EQ(open.name, row.name) << row.what;
+    EXPECT_EQ(open.offset, row.offset) << row.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(HtmlTokenizer, LeftOpenCases, ::testing::ValuesIn(kLeftOpen), test::CaseName<LeftOpenCase>);
+
+TEST(HtmlTokenizer, oneTagOfManyAttributes_isReadOnce) {
+    std::string html = "<input";
+    for (int i = 0; i < 100000; ++i) {
+        html += " a" + std::to_string(i) + "=x";
+    }
+    html += " a5=y>";
+    const auto tokens = TokenizeHtml(html);
+    ASSERT_EQ(tokens.size(), 1u);
+    EXPECT_EQ(tokens[0].attributes.size(), 100000u);
+    EXPECT_EQ(*tokens[0].attribute("a5"), "x");
 }
 
 TEST(HtmlTokenizer, decodesNumericReferencesToUtf8AndKeepsUnknownOnes) {

@@ -1,4 +1,5 @@
-// CheckFormCode on 2 MB pastes: a form followed by plain markup, and the worst nesting (every element left open).
+// CheckFormCode on 2 MB pastes: a plain paste (a form followed by plain markup) against hostile ones: one tag of
+// 290,000 attributes, 100,000-deep nesting, an unclosed comment, and every element left open.
 #include "formcheck/form_check.h"
 
 #include <benchmark/benchmark.h>
@@ -38,6 +39,28 @@ void BM_CheckFormCode_unclosedElements(benchmark::State& state) {
 
 } // namespace
 
+// One tag of 290,000 attributes, then 100,000-deep nesting and an unclosed comment, padded to 2 MB.
+void BM_CheckFormCode_hostile(benchmark::State& state) {
+    static const std::string code = [] {
+        std::string text = "<input";
+        for (int i = 0; i < 290000; ++i) {
+            // Distinct four-letter names: " a0b3".
+            text += ' ';
+            for (int digit = 0, rest = i; digit < 4; ++digit, rest /= 36) {
+                text += "abcdefghijklmnopqrstuvwxyz0123456789"[rest % 36];
+            }
+        }
+        text += ">";
+        for (int i = 0; i < 100000; ++i) {
+            text += "<b>";
+        }
+        text += "<!-- ";
+        return repeatedAfter(text, "x");
+    }();
+    checkPaste(state, code);
+}
+
 BENCHMARK(BM_CheckFormCode_formAndMarkup)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CheckFormCode_hostile)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CheckFormCode_unclosedElements)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

@@ -14,6 +14,7 @@
 #include <QScreen>
 #include <QShowEvent>
 #include <QTemporaryDir>
+#include <QThreadPool>
 
 #include <thread>
 
@@ -52,6 +53,7 @@ TfrmMain::TfrmMain(std::optional<AppFolders> givenFolders, QWidget* parent)
 }
 
 TfrmMain::~TfrmMain() {
+    stopFormCheck();
     // Stopping the page server waits on no client, but it is done off the event loop's thread all the same, so
     // closing the window never waits on the network.
     if (m_pageServer) {

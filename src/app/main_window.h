@@ -16,7 +16,9 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stop_token>
 #include <string>
+#include <vector>
 
 class QCheckBox;
 class QComboBox;
@@ -29,6 +31,7 @@ class QPushButton;
 class QRadioButton;
 class QStackedWidget;
 class QTemporaryDir;
+class QThreadPool;
 class QTimer;
 
 namespace optiloom {
@@ -45,6 +48,7 @@ class MessageBox;
 class PublishJob;
 class PublishProgressDialog;
 class PublishSettingsDialog;
+struct FormFinding;
 struct PublishOutcome;
 class SizeBox;
 
@@ -166,7 +170,10 @@ private:
     bool askToTrust(const PublishOutcome& outcome, const QString& server, const QString& trustButton) const;
     void testPublishConnection(const QPointer<PublishSettingsDialog>& dialog, const QStringList& extraArgs);
     void publishTestFinished(const QPointer<PublishSettingsDialog>& dialog, const PublishOutcome& outcome);
-    void memAutoresponderCheck(); // main_window_form_check.cpp
+    // The form code check (main_window_form_check.cpp): runs on a worker thread, a newer edit stops it.
+    void memAutoresponderCheck();
+    void stopFormCheck();
+    void showFormFindings(const std::vector<FormFinding>& findings);
 
     // The server of the window's local pages (preview, manual), made on first use and stopped with the window.
     LocalPageServer& pageServer();
@@ -196,6 +203,9 @@ private:
     Launcher* m_launcher;
     LinkOpener m_linkOpener;
     std::unique_ptr<LocalPageServer> m_pageServer;
+    // The form code check's one worker thread, and the stop of the check last started.
+    std::unique_ptr<QThreadPool> m_formCheckThread;
+    std::stop_source m_formCheckStop;
     // Publishing: the helper, its runs and dialogs, and what the current run publishes.
     std::filesystem::path m_publishProgram;
     PublishJob* m_publishJob = nullptr;

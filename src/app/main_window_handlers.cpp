@@ -45,6 +45,8 @@ void TfrmMain::connectPageHandlers() {
     onClick(btnPreview, "btnPreviewClick", &TfrmMain::btnPreviewClick);
     onClick(btnPublish, "btnPublishClick", &TfrmMain::btnPublishClick);
     connect(memAutoresponder, &QPlainTextEdit::textChanged, tmrFormCheck, qOverload<>(&QTimer::start));
+    // An edit makes the running check's findings stale at once.
+    connect(memAutoresponder, &QPlainTextEdit::textChanged, this, [this] { m_formCheckStop.request_stop(); });
     connect(tmrFormCheck, &QTimer::timeout, this,
             [this] { guarded("memAutoresponderCheck", [this] { memAutoresponderCheck(); }); });
 

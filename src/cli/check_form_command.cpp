@@ -8,25 +8,54 @@
 
 namespace optiloom::cli {
 
+namespace {
+
+// With --strict: a warning or worse was found.
+constexpr int kExitFindings = 3;
+
+std::string_view severityPrefix(FindingSeverity severity) {
+    switch (severity) {
+    case FindingSeverity::PageBroken:
+    case FindingSeverity::FormBroken:
+        return "error: ";
+    case FindingSeverity::Warning:
+        return "warning: ";
+    case FindingSeverity::Note:
+        break;
+    }
+    return "note: ";
+}
+
+} // namespace
+
 std::string CheckFormHelp() {
-    return R"(optiloom-cli check-form FILE
+    return R"(optiloom-cli check-form [--strict] FILE
     Checks the sign-up form code in FILE (what you paste on the wizard's step 4) and prints the
-    findings, one a line, as the wizard lists them: a missing <form>, a form that exists only as a
-    script, an action that is missing, relative, not http(s) or plain http, a method other than
-    POST, no e-mail field, unbalanced <form> tags, duplicate ids, fields without a label, and the
-    e-mail service the form signs visitors up with. A file of blank code prints nothing.
-    Exit status: 0 checked (the findings are advice), 1 the file cannot be read, 2 bad usage.
+    findings as the wizard lists them, most severe first, one a line, each after its severity:
+    "error:" (the code breaks the page or the form), "warning:" (the form works badly for some
+    visitors) or "note:". It checks that the rest of the page survives the code (nothing left open),
+    the form's action, method, e-mail field, submit button, field names and labels, frames and
+    scripts of the e-mail services, code that is not HTML, and names the e-mail service and the
+    other sites the code loads from. A file of blank code prints nothing.
+    --strict  exit with 3 when any warning or error is found
+    Exit status: 0 checked (the findings are advice), 1 the file cannot be read, 2 bad usage,
+    3 with --strict a warning or an error was found.
 )";
 }
 
 int RunCheckFormCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
     std::optional<std::string> file;
+    bool strict = false;
     ArgReader reader(args);
     while (!reader.done()) {
         const std::string& arg = reader.next();
         if (reader.isOption("--help") || reader.isOption("-h")) {
             out << CheckFormHelp();
             return kExitOk;
+        }
+        if (reader.isOption("--strict")) {
+            strict = true;
+            continue;
         }
         if (file || (arg.starts_with("-") && arg != "-")) {
             throw UsageError("check-form: unexpected argument \"" + arg + "\"");
@@ -43,10 +72,12 @@ int RunCheckFormCommand(const std::vector<std::string>& args, std::ostream& out,
         err << kProgramName << ": " << error.what() << '\n';
         return kExitFailed;
     }
+    bool worrying = false;
     for (const FormFinding& finding : CheckFormCode(code)) {
-        out << finding.message << '\n';
+        out << severityPrefix(finding.severity) << finding.message << '\n';
+        worrying = worrying || finding.severity != FindingSeverity::Note;
     }
-    return kExitOk;
+    return strict && worrying ? kExitFindings : kExitOk;
 }
 
 } // namespace optiloom::cli

@@ -270,17 +270,35 @@ TEST_F(CliTest, generatePreview_withoutABrowser_failsAtOnce) {
     EXPECT_EQ(generate({"--template", "Missing", "--preview"}).status, 1);
 }
 
-TEST_F(CliTest, checkForm_printsTheFindingsOneALine) {
+TEST_F(CliTest, checkForm_printsTheFindingsOneALineAfterTheirSeverity) {
     dir.write("form.html", "<form action=\"http://www.aweber.com/scripts/addlead.pl\">\n"
                            "<input type=email name=email placeholder=Email></form>");
     const RunResult result = runCli({"check-form", (dir.path() / "form.html").string()});
     EXPECT_EQ(result.status, 0) << result.err;
-    EXPECT_EQ(result.out, "The form's action is a plain http:// address: browsers warn visitors before sending it. "
-                          "Use https:// if your service offers it.\n"
-                          "The form has no method, so it sends with GET: e-mail services expect method=\"post\".\n"
-                          "The form signs visitors up with AWeber (www.aweber.com).\n");
-    dir.write("good.html", "<form action=https://x.example/s method=post><input type=email aria-label=E></form>");
-    EXPECT_EQ(runCli({"check-form", (dir.path() / "good.html").string()}).out, "The form code looks right.\n");
+    EXPECT_EQ(result.out,
+              "error: The form has no button that sends it: add <button type=\"submit\">Subscribe</button> inside "
+              "the form.\n"
+              "warning: The form's action is a plain http:// address: browsers warn visitors before sending it. "
+              "Use https:// if your service offers it.\n"
+              "warning: The form has no method, so it sends with GET: e-mail services expect method=\"post\", and "
+              "the address ends up in the address bar and server logs.\n"
+              "warning: This field's only label is a placeholder: \"email\". It vanishes as the visitor types and "
+              "many screen readers skip it: add a <label> or an aria-label.\n"
+              "note: The form signs visitors up with AWeber (www.aweber.com).\n");
+    // --strict: a warning or worse exits with 3, notes alone with 0.
+    EXPECT_EQ(runCli({"check-form", "--strict", (dir.path() / "form.html").string()}).status, 3);
+    dir.write("good.html", "<form action=https://x.example/s method=post><label>E-mail <input type=email "
+                           "name=email></label><button>Join</button></form>");
+    const RunResult good = runCli({"check-form", "--strict", (dir.path() / "good.html").string()});
+    EXPECT_EQ(good.status, 0) << good.err;
+    EXPECT_EQ(good.out, "note: The form code looks right.\n");
+    dir.write("frame.html", "<iframe src=\"https://example.substack.com/embed\"></iframe>");
+    EXPECT_EQ(runCli({"check-form", (dir.path() / "frame.html").string(), "--strict"}).status, 3);
+    dir.write("cut.html", "<form action=https://x.example/s method=post><input type=email name=email");
+    const RunResult cut = runCli({"check-form", (dir.path() / "cut.html").string()});
+    EXPECT_EQ(cut.status, 0);
+    EXPECT_TRUE(cut.out.starts_with("error: The code ends in the middle of the <input> tag at line 1, column 46"))
+        << cut.out;
 }
 
 TEST_F(CliTest, checkForm_unreadableFileExitsWithOne) {
@@ -435,9 +453,10 @@ TEST_F(CliTest, generate_aFileSizeLimitFailsWithAMessageAndLeavesNoTemporaryFile
 TEST(Cli, helpVersionAndUnknownCommands) {
     const RunResult help = runCli({"--help"});
     EXPECT_EQ(help.status, 0);
-    for (const char* part : {"templates", "generate", "--app-dir", "--template", "--set KEY=VALUE", "--stdout",
-                             "--output FILE", "--settings FILE", "--save-settings FILE", "HColor", "BBold", "Filename",
-                             "Exit status", "check-form FILE", "--preview", "--raw", "Windows-1252", "&#NNNN;"}) {
+    for (const char* part :
+         {"templates", "generate", "--app-dir", "--template", "--set KEY=VALUE", "--stdout", "--output FILE",
+          "--settings FILE", "--save-settings FILE", "HColor", "BBold", "Filename", "Exit status",
+          "check-form [--strict] FILE", "--preview", "--raw", "Windows-1252", "&#NNNN;"}) {
         EXPECT_TRUE(contains(help.out, part)) << part;
     }
     EXPECT_EQ(runCli({"generate", "--help"}).status, 0);

@@ -8,6 +8,7 @@
 #include <QTimer>
 
 #include <string>
+#include <vector>
 
 namespace optiloom::test {
 namespace {
@@ -51,8 +52,12 @@ TEST_F(FormCheckWindowTest, pastedCode_isCheckedOnceTypingPauses) {
     EXPECT_TRUE(findings().isEmpty());
     paste(QStringLiteral("<form action=\"http://www.aweber.com/scripts/addlead.pl\" method=\"post\">"
                          "<input type=\"email\" name=\"email\" placeholder=\"Email\"></form>"));
-    expectFindings({QStringLiteral("The form's action is a plain http:// address: browsers warn visitors before "
+    expectFindings({QStringLiteral("The form has no button that sends it: add <button type=\"submit\">Subscribe"
+                                   "</button> inside the form."),
+                    QStringLiteral("The form's action is a plain http:// address: browsers warn visitors before "
                                    "sending it. Use https:// if your service offers it."),
+                    QStringLiteral("This field's only label is a placeholder: \"email\". It vanishes as the visitor "
+                                   "types and many screen readers skip it: add a <label> or an aria-label."),
                     QStringLiteral("The form signs visitors up with AWeber (www.aweber.com).")});
 
     // Typing on: the list follows the code.
@@ -71,7 +76,8 @@ TEST_F(FormCheckWindowTest, pastedCode_isCheckedOnceTypingPauses) {
 TEST_F(FormCheckWindowTest, aLargePaste_isCheckedOnceAndNeverHoldsUpTheWizard) {
     QString code = QStringLiteral("<form action=\"https://example.us1.list-manage.com/subscribe/post?u=1&amp;id=2\" "
                                   "method=\"post\"><label for=\"mce-EMAIL\">Email</label>"
-                                  "<input type=\"email\" name=\"EMAIL\" id=\"mce-EMAIL\"></form>\n");
+                                  "<input type=\"email\" name=\"EMAIL\" id=\"mce-EMAIL\"><button>Subscribe</button>"
+                                  "</form>\n");
     const QString filler = QStringLiteral("<p class=\"note\">Join thousands of readers who get the weekly tips.</p>\n");
     while (code.size() < 2 * 1024 * 1024) {
         code += filler;
@@ -94,7 +100,50 @@ TEST_F(FormCheckWindowTest, loadedSettings_areCheckedToo) {
     expectFindings({QStringLiteral("The form exists only as a script loaded from the network (example.kit.com): it "
                                    "will not show when the page is opened offline, and some web hosts strip "
                                    "scripts. Use your service's plain HTML form code if it offers one."),
-                    QStringLiteral("The form signs visitors up with Kit (ConvertKit) (example.kit.com).")});
+                    QStringLiteral("The form signs visitors up with Kit (ConvertKit) (example.kit.com)."),
+                    QStringLiteral("The code makes visitors' browsers load from other sites (scripts, frames, "
+                                   "images, style sheets or fonts): example.kit.com. They learn each visitor's IP "
+                                   "address, so your privacy note should name them.")});
+}
+
+TEST_F(FormCheckWindowTest, eachSeverity_hasItsIconAndIsSaidFirst) {
+    paste(QStringLiteral("<form action=http://x.example/s method=post><input type=email name=email aria-label=E>"
+                         "</form><img src=https://pixel.example/p.gif><style>p { color: red }"));
+    const auto* list = window->findChild<QListWidget*>(QStringLiteral("lstFormCheck"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list->count() == 4; }, 10000));
+    const QStringList said = {QStringLiteral("Page broken: "), QStringLiteral("Form broken: "),
+                              QStringLiteral("Warning: "), QStringLiteral("Note: ")};
+    std::vector<QImage> icons;
+    for (int i = 0; i < list->count(); ++i) {
+        const QListWidgetItem* item = list->item(i);
+        // Most severe first: page broken, form broken, warning, note.
+        EXPECT_EQ(item->data(Qt::UserRole).toInt(), i);
+        EXPECT_EQ(item->data(Qt::AccessibleTextRole).toString(), said[i] + item->text());
+        ASSERT_FALSE(item->icon().isNull());
+        icons.push_back(item->icon().pixmap(16, 16).toImage());
+    }
+    EXPECT_TRUE(list->item(0)->text().startsWith(QStringLiteral("The code leaves <style> open at line 1, column")));
+    for (std::size_t i = 0; i < icons.size(); ++i) {
+        for (std::size_t j = i + 1; j < icons.size(); ++j) {
+            EXPECT_NE(icons[i], icons[j]) << i << " " << j;
+        }
+    }
+    EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(FormCheckWindowTest, aNewerEdit_replacesTheCheckOfAHugeOne) {
+    // One tag of 290,000 attributes: the check takes a while; the edit after it wins.
+    QString hostile = QStringLiteral("<input");
+    for (int i = 0; i < 290000; ++i) {
+        hostile += QStringLiteral(" a") + QString::number(i);
+    }
+    paste(hostile + QStringLiteral(">"));
+    auto* memo = find<Memo>("memAutoresponder");
+    memo->selectAll();
+    QTest::keyClicks(memo, QStringLiteral("<p>no form</p>"));
+    expectFindings(
+        {QStringLiteral("There is no <form> element: the code gives visitors nothing to send their address with.")});
+    EXPECT_TRUE(errors.empty());
 }
 
 } // namespace

@@ -65,7 +65,10 @@ BENCHMARK(BM_StopWithClientsThatNeverRead)
     ->Args({8, 8})
     ->Args({0, 16})
     ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+    ->UseRealTime()
+    // Each stop takes well under a millisecond while setting the clients up takes far longer: a fixed count keeps
+    // the run short.
+    ->Iterations(30);
 
 } // namespace
 

@@ -27,6 +27,7 @@ class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QListWidget;
+class QListWidgetItem;
 class QPushButton;
 class QRadioButton;
 class QStackedWidget;
@@ -174,6 +175,10 @@ private:
     void memAutoresponderCheck();
     void stopFormCheck();
     void showFormFindings(const std::vector<FormFinding>& findings);
+    // The page check (main_window_page_check.cpp).
+    void lstPageCheckRefresh();
+    void lstPageCheckActivated(const QListWidgetItem* item);
+    bool confirmPublishDespiteFindings();
 
     // The server of the window's local pages (preview, manual), made on first use and stopped with the window.
     LocalPageServer& pageServer();
@@ -300,6 +305,10 @@ private:
     QPushButton* btnPreview = nullptr;
     QPushButton* btnPublish = nullptr;
     QLabel* lblPublishDestination = nullptr;
+    // What the web's audits would hold against the page, refreshed when the page shows and once changes pause.
+    QLabel* lblPageCheck = nullptr;
+    QListWidget* lstPageCheck = nullptr;
+    QTimer* tmrPageCheck = nullptr;
 };
 
 template <class F> void TfrmMain::guarded(const char* action, F&& handler) {

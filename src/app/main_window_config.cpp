@@ -17,6 +17,9 @@ void TfrmMain::btnLoadClick() {
         // What the boxes show now stands for the file's entries: an entry nobody edits is saved with its bytes.
         loaded->origin.setShownTexts(readSettings());
         m_settingsOrigin = std::move(loaded->origin);
+        if (pageIndex() == kPageCount - 1) {
+            lstPageCheckRefresh();
+        }
     }
     msgMain->show(MessageBox::Kind::Information, ToQString(kConfigurationLoadedMessage));
 }

@@ -7,7 +7,10 @@
 #include "size_box.h"
 
 #include <QComboBox>
+#include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTimer>
 
 namespace optiloom {
@@ -49,6 +52,16 @@ void TfrmMain::connectPageHandlers() {
     connect(memAutoresponder, &QPlainTextEdit::textChanged, this, [this] { m_formCheckStop.request_stop(); });
     connect(tmrFormCheck, &QTimer::timeout, this,
             [this] { guarded("memAutoresponderCheck", [this] { memAutoresponderCheck(); }); });
+
+    // The page check follows the last page's own inputs once typing pauses; the page's other inputs cannot
+    // change while it shows, except by Load Configuration, which refreshes it itself.
+    connect(edtFilename, &QLineEdit::textChanged, tmrPageCheck, qOverload<>(&QTimer::start));
+    connect(rbtClipboard, &QRadioButton::toggled, tmrPageCheck, qOverload<>(&QTimer::start));
+    connect(tmrPageCheck, &QTimer::timeout, this,
+            [this] { guarded("lstPageCheckRefresh", [this] { lstPageCheckRefresh(); }); });
+    connect(lstPageCheck, &QListWidget::itemActivated, this, [this](const QListWidgetItem* item) {
+        guarded("lstPageCheckActivated", [this, item] { lstPageCheckActivated(item); });
+    });
 
     connect(cbxHSize, &SizeBox::valueChanged, this,
             [this] { guarded("cbxHSizeChange", [this] { cbxHSizeChange(); }); });

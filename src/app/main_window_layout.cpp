@@ -369,8 +369,18 @@ void TfrmMain::buildPage6(QWidget* page) {
     lblPublishDestination = placed(new QLabel(QString::fromLatin1(kNoWebHostText.data(), kNoWebHostText.size()), page),
                                    "lblPublishDestination", 39, 160, 720, 17);
     lblPublishDestination->setTextFormat(Qt::PlainText);
+    lblPageCheck = label(page, QStringLiteral("Page check:"), 39, 185);
+    lblPageCheck->setObjectName(QStringLiteral("lblPageCheck"));
+    lstPageCheck = placed(new QListWidget(page), "lstPageCheck", 39, 203, 720, 172);
+    lstPageCheck->setWordWrap(true);
+    lstPageCheck->setAccessibleName(QStringLiteral("Page check"));
+    lblPageCheck->setBuddy(lstPageCheck);
+    tmrPageCheck = new QTimer(this);
+    tmrPageCheck->setObjectName(QStringLiteral("tmrPageCheck"));
+    tmrPageCheck->setSingleShot(true);
+    tmrPageCheck->setInterval(kFormCheckPauseMs);
 
-    tabOrder({rbtSaveWeb, edtFilename, rbtClipboard, btnFinish, btnPreview, btnPublish});
+    tabOrder({rbtSaveWeb, edtFilename, rbtClipboard, btnFinish, btnPreview, btnPublish, lstPageCheck});
 }
 
 } // namespace optiloom

@@ -74,6 +74,9 @@ void TfrmMain::selectPage(int index) {
 void TfrmMain::ntbMainPageChanged() {
     btnBack->setEnabled(pageIndex() != 0);
     btnNext->setEnabled(pageIndex() != kPageCount - 1);
+    if (pageIndex() == kPageCount - 1) {
+        guarded("lstPageCheckRefresh", [this] { lstPageCheckRefresh(); });
+    }
 }
 
 void TfrmMain::btnStartClick() {

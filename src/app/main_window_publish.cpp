@@ -89,6 +89,9 @@ void TfrmMain::btnPublishClick() {
     if (m_publishJob != nullptr && m_publishJob->running()) {
         return;
     }
+    if (!confirmPublishDespiteFindings()) {
+        return;
+    }
     const PublishSettings settings = LoadPublishSettings(publishSettingsFile());
     if (!settings.configured()) {
         openPublishSettings(true);

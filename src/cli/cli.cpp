@@ -15,8 +15,10 @@ struct Command {
 
 // A new subcommand is one more row here and its own file; no other command's parsing changes.
 const Command kCommands[] = {
-    {"templates", RunTemplatesCommand}, {"generate", RunGenerateCommand}, {"check-form", RunCheckFormCommand},
-    {"publish", RunPublishCommand},     {"password", RunPasswordCommand}, {"skin", RunSkinCommand},
+    {"templates", RunTemplatesCommand}, {"generate", RunGenerateCommand},
+    {"check", RunCheckCommand},         {"check-form", RunCheckFormCommand},
+    {"publish", RunPublishCommand},     {"password", RunPasswordCommand},
+    {"skin", RunSkinCommand},
 };
 
 std::string overview() {
@@ -31,6 +33,8 @@ Commands:
     text += TemplatesHelp();
     text += "\n";
     text += GenerateHelp();
+    text += "\n";
+    text += CheckHelp();
     text += "\n";
     text += CheckFormHelp();
     text += "\n";

@@ -23,6 +23,9 @@ std::string GenerateHelp();
 int RunCheckFormCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 std::string CheckFormHelp();
 
+int RunCheckCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+std::string CheckHelp();
+
 int RunPublishCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 std::string PublishHelp();
 

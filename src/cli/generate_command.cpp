@@ -1,6 +1,7 @@
 // optiloom-cli generate: one page from a template and the wizard's defaults changed by --set.
 #include "cli_support.h"
 #include "commands.h"
+#include "page_inputs.h"
 #include "publish_support.h"
 
 #include "compose/page_generator.h"
@@ -15,7 +16,6 @@
 #include "utils/text_encoding.h"
 
 #include <chrono>
-#include <memory>
 
 namespace optiloom::cli {
 
@@ -117,76 +117,13 @@ GenerateOptions parse(const std::vector<std::string>& args) {
     return options;
 }
 
-// The installed fonts are asked for only when a font has to be matched.
-class LazyFonts {
-public:
-    const FontList& get() {
-        if (!m_fonts) {
-            m_fonts = std::make_unique<FontList>(FontList::installed());
-        }
-        return *m_fonts;
-    }
-
-private:
-    std::unique_ptr<FontList> m_fonts;
-};
-
-// A value that does not convert is bad usage: the message names the key and the value. Unless raw, the value is
-// read by the encoding rule (UTF-8 when valid, else Windows-1252).
-void applyAssignment(TPageSettings& settings, const std::string& assignment, bool raw, LazyFonts& fonts) {
-    const size_t equals = assignment.find('=');
-    if (equals == std::string::npos) {
-        throw UsageError("generate: --set needs KEY=VALUE, got \"" + assignment + "\"");
-    }
-    const std::string key = assignment.substr(0, equals);
-    const std::string value = raw ? assignment.substr(equals + 1) : DecodeText(assignment.substr(equals + 1));
-    const SettingsField* field = FindSettingsField(key);
-    if (field == nullptr) {
-        throw UsageError("generate: unknown key \"" + key + "\" in --set (see optiloom-cli generate --help)");
-    }
-    try {
-        static const FontList noFonts;
-        ApplyFieldValue(settings, *field, value, field->kind == FieldKind::Font ? fonts.get() : noFonts);
-    } catch (const ConversionError& error) {
-        throw UsageError("generate: invalid value \"" + value + "\" for " + std::string(field->key) + ": " +
-                         error.what());
-    }
-}
-
 // The settings, and the origin of the settings file they started from, so --save-settings writes its encoding.
 LoadedSettingsFile buildSettings(const GenerateOptions& options, const AppFolders& folders) {
-    LoadedSettingsFile loaded;
-    TPageSettings& settings = loaded.settings;
-    LazyFonts fonts;
-    if (options.settingsFile) {
-        const std::string bytes = ReadFileBytes(*options.settingsFile, kMaxSettingsFileBytes);
-        try {
-            if (options.raw) {
-                settings = DecodeSettingsFile(bytes, settings, fonts.get());
-            } else {
-                loaded = ReadSettingsFile(bytes, settings, fonts.get());
-            }
-        } catch (const ConversionError& error) {
-            throw UsageError("generate: settings file \"" + *options.settingsFile + "\": " + error.what());
-        }
-    }
-    for (const std::string& assignment : options.assignments) {
-        applyAssignment(settings, assignment, options.raw, fonts);
-    }
-    if (options.templateName) {
-        settings.cbxTemplates =
-            options.raw ? *options.templateName : FindTemplateName(TemplatesOf(folders), *options.templateName);
-    } else {
-        const std::vector<std::string> names = ListTemplateNames(TemplatesOf(folders));
-        if (names.empty()) {
-            throw Error("No template to generate from: \"" + ResolveNoCase(folders.dataDir, "Templates").string() +
-                        "\" holds no template file");
-        }
-        settings.cbxTemplates = names.front();
-    }
+    LoadedSettingsFile loaded = BuildPageSettings(
+        {options.templateName, options.assignments, options.settingsFile, options.raw}, folders, "generate");
     // Output is always a file here; the clipboard belongs to the window.
-    settings.rbtSaveWeb = true;
-    settings.rbtClipboard = false;
+    loaded.settings.rbtSaveWeb = true;
+    loaded.settings.rbtClipboard = false;
     return loaded;
 }
 

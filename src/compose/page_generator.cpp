@@ -29,15 +29,15 @@ constexpr std::array<std::string_view, 6> kBulletPlaceholders = {
     "%%BULLET1%%", "%%BULLET2%%", "%%BULLET3%%", "%%BULLET4%%", "%%BULLET5%%", "%%BULLET6%%",
 };
 
-std::string colorText(TColor choice) {
-    return ColorToHtml(ColorChoiceValue(choice));
-}
-
 std::string_view styleWord(bool checked, std::string_view word) {
     return checked ? word : std::string_view("normal");
 }
 
 } // namespace
+
+std::string PageColorText(TColor choice) {
+    return ColorToHtml(ColorChoiceValue(choice));
+}
 
 void ReplaceAllInPlace(std::string& text, std::string_view pattern, std::string_view value, std::string& scratch,
                        std::size_t maxBytes) {
@@ -123,7 +123,7 @@ std::string GeneratePage(std::string_view templateBytes, const TPageSettings& se
         const auto placeholder = [&](std::string_view name) {
             return "%%" + std::string(1, block.letter) + std::string(name) + "%%";
         };
-        step(placeholder("COLOR"), colorText(block.color));
+        step(placeholder("COLOR"), PageColorText(block.color));
         step(placeholder("FONT"), block.font);
         step(placeholder("SIZE"), std::to_string(block.size));
         step(placeholder("UNDERLINE"), styleWord(block.underline, "underline"));

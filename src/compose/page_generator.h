@@ -18,6 +18,10 @@ namespace optiloom {
 // placeholder of a long text thousands of times would otherwise ask for gigabytes.
 inline constexpr std::size_t kMaxPageBytes = 256u * 1024u * 1024u;
 
+// The colour text a colour choice puts into the page: what the choice reads (no entry's value reads as no
+// selection), as "#RRGGBB"; a system colour's top byte is dropped, so clWindow is #050000 on the page.
+std::string PageColorText(TColor choice);
+
 // One replace-all pass: every occurrence of pattern, found left to right without overlaps, becomes value;
 // the inserted values are not searched again. Linear in the size of text.
 std::string ReplaceAll(std::string text, std::string_view pattern, std::string_view value);

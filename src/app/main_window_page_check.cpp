@@ -1,0 +1,86 @@
+// The page check on the last page: what the web's audits would hold against the page Finish would write, the
+// most severe first; a finding leads to the control that changes it, and Publish asks before a broken page.
+#include "formcheck/page_check.h"
+#include "main_window.h"
+#include "message_box.h"
+#include "qt_text.h"
+
+#include <QApplication>
+#include <QListWidget>
+#include <QStackedWidget>
+#include <QStyle>
+
+namespace optiloom {
+
+namespace {
+
+constexpr int kControlRole = Qt::UserRole;
+constexpr int kStepRole = Qt::UserRole + 1;
+
+QIcon severityIcon(FindingSeverity severity) {
+    QStyle* style = QApplication::style();
+    switch (severity) {
+    case FindingSeverity::PageBroken:
+    case FindingSeverity::FormBroken:
+        return style->standardIcon(QStyle::SP_MessageBoxCritical);
+    case FindingSeverity::Warning:
+        return style->standardIcon(QStyle::SP_MessageBoxWarning);
+    case FindingSeverity::Note:
+        return style->standardIcon(QStyle::SP_MessageBoxInformation);
+    }
+    return {};
+}
+
+QString severityText(FindingSeverity severity) {
+    std::string name(SeverityName(severity));
+    name[0] = static_cast<char>(name[0] - 'a' + 'A');
+    return ToQString(name);
+}
+
+} // namespace
+
+void TfrmMain::lstPageCheckRefresh() {
+    const std::vector<PageFinding> findings = CheckPageFromFolder(TemplatesOf(m_folders), readSettings());
+    lstPageCheck->clear();
+    for (const PageFinding& finding : findings) {
+        auto* item = new QListWidgetItem(severityIcon(finding.severity), ToQString(finding.message), lstPageCheck);
+        // A screen reader says how much it matters before what it is, as the icon shows it.
+        item->setData(Qt::AccessibleTextRole, severityText(finding.severity) + QStringLiteral(": ") + item->text());
+        item->setData(kControlRole, ToQString(finding.control));
+        item->setData(kStepRole, finding.step);
+    }
+    if (lstPageCheck->count() > 0) {
+        lstPageCheck->setCurrentRow(0);
+    }
+}
+
+void TfrmMain::lstPageCheckActivated(const QListWidgetItem* item) {
+    const int step = item->data(kStepRole).toInt();
+    const QString control = item->data(kControlRole).toString();
+    if (step <= 0 || control.isEmpty()) {
+        return;
+    }
+    selectPage(step);
+    if (auto* target = ntbMain->widget(step)->findChild<QWidget*>(control)) {
+        target->setFocus(Qt::OtherFocusReason);
+    }
+}
+
+bool TfrmMain::confirmPublishDespiteFindings() {
+    QString broken;
+    for (const PageFinding& finding : CheckPageFromFolder(TemplatesOf(m_folders), readSettings())) {
+        // A missing page is Publish's own complaint.
+        if (finding.severity == FindingSeverity::PageBroken && finding.code != "no-page") {
+            broken += QStringLiteral("\n\n") + ToQString(finding.message);
+        }
+    }
+    if (broken.isEmpty()) {
+        return true;
+    }
+    return msgMain->ask(MessageBox::Kind::Error,
+                        QStringLiteral("The page check found what would break the page:") + broken +
+                            QStringLiteral("\n\nPublish it all the same?"),
+                        {QStringLiteral("Publish"), QStringLiteral("Cancel")}) == 0;
+}
+
+} // namespace optiloom

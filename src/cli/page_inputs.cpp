@@ -1,0 +1,91 @@
+#include "page_inputs.h"
+
+#include "cli_support.h"
+
+#include "compose/template_catalogue.h"
+#include "settings/settings_fields.h"
+#include "utils/errors.h"
+#include "utils/file_io.h"
+#include "utils/text_encoding.h"
+
+#include <memory>
+
+namespace optiloom::cli {
+
+namespace {
+
+// The installed fonts are asked for only when a font has to be matched.
+class LazyFonts {
+public:
+    const FontList& get() {
+        if (!m_fonts) {
+            m_fonts = std::make_unique<FontList>(FontList::installed());
+        }
+        return *m_fonts;
+    }
+
+private:
+    std::unique_ptr<FontList> m_fonts;
+};
+
+// A value that does not convert is bad usage: the message names the key and the value. Unless raw, the value is
+// read by the encoding rule (UTF-8 when valid, else Windows-1252).
+void applyAssignment(TPageSettings& settings, const std::string& assignment, bool raw, LazyFonts& fonts,
+                     const std::string& command) {
+    const size_t equals = assignment.find('=');
+    if (equals == std::string::npos) {
+        throw UsageError(command + ": --set needs KEY=VALUE, got \"" + assignment + "\"");
+    }
+    const std::string key = assignment.substr(0, equals);
+    const std::string value = raw ? assignment.substr(equals + 1) : DecodeText(assignment.substr(equals + 1));
+    const SettingsField* field = FindSettingsField(key);
+    if (field == nullptr) {
+        throw UsageError(command + ": unknown key \"" + key + "\" in --set (see optiloom-cli generate --help)");
+    }
+    try {
+        static const FontList noFonts;
+        ApplyFieldValue(settings, *field, value, field->kind == FieldKind::Font ? fonts.get() : noFonts);
+    } catch (const ConversionError& error) {
+        throw UsageError(command + ": invalid value \"" + value + "\" for " + std::string(field->key) + ": " +
+                         error.what());
+    }
+}
+
+} // namespace
+
+LoadedSettingsFile BuildPageSettings(const PageInputOptions& options, const AppFolders& folders,
+                                     std::string_view commandName) {
+    const std::string command(commandName);
+    LoadedSettingsFile loaded;
+    TPageSettings& settings = loaded.settings;
+    LazyFonts fonts;
+    if (options.settingsFile) {
+        const std::string bytes = ReadFileBytes(*options.settingsFile, kMaxSettingsFileBytes);
+        try {
+            if (options.raw) {
+                settings = DecodeSettingsFile(bytes, settings, fonts.get());
+            } else {
+                loaded = ReadSettingsFile(bytes, settings, fonts.get());
+            }
+        } catch (const ConversionError& error) {
+            throw UsageError(command + ": settings file \"" + *options.settingsFile + "\": " + error.what());
+        }
+    }
+    for (const std::string& assignment : options.assignments) {
+        applyAssignment(settings, assignment, options.raw, fonts, command);
+    }
+    if (options.templateName) {
+        settings.cbxTemplates =
+            options.raw ? *options.templateName : FindTemplateName(TemplatesOf(folders), *options.templateName);
+    } else {
+        const std::vector<std::string> names = ListTemplateNames(TemplatesOf(folders));
+        if (names.empty()) {
+            throw Error("No template to " + command + " from: \"" +
+                        ResolveNoCase(folders.dataDir, "Templates").string() + "\" holds no template file");
+        }
+        settings.cbxTemplates = names.front();
+    }
+    return loaded;
+}
+
+} // namespace optiloom::cli

@@ -1,0 +1,28 @@
+// The page's inputs as generate and check take them: a settings file, --set assignments and a template name.
+#pragma once
+
+#include "config/settings_file.h"
+#include "desktop/app_folders.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace optiloom::cli {
+
+struct PageInputOptions {
+    std::optional<std::string> templateName;
+    std::vector<std::string> assignments;
+    std::optional<std::string> settingsFile;
+    // No text conversion: settings files and values are taken byte for byte.
+    bool raw = false;
+};
+
+// The wizard's defaults, then the settings file, then each assignment in order, then the template (the first
+// listed when none is named). A value that does not convert, an unknown key or a bad settings file is a
+// UsageError whose message starts with the command's name; no template at all is an Error.
+LoadedSettingsFile BuildPageSettings(const PageInputOptions& options, const AppFolders& folders,
+                                     std::string_view command);
+
+} // namespace optiloom::cli

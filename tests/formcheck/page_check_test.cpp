@@ -1,0 +1,426 @@
+// The page check on the bundled templates with inputs a user might choose, and its parts on their own.
+#include "formcheck/color_contrast.h"
+#include "formcheck/page_check.h"
+#include "formcheck/page_head.h"
+#include "formcheck/template_backgrounds.h"
+#include "formcheck/visitor_fonts.h"
+#include "settings/colors.h"
+#include "support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace optiloom {
+namespace {
+
+namespace fs = std::filesystem;
+
+TColor colour(std::string_view name) {
+    for (const ColorEntry& entry : kColorEntries) {
+        if (entry.name == name) {
+            return entry.value;
+        }
+    }
+    ADD_FAILURE() << "no colour " << name;
+    return 0;
+}
+
+TEST(ColorContrast, ratiosAndThresholdsAsTheAuditsMeasureThem) {
+    const Rgb black{0, 0, 0};
+    const Rgb white{255, 255, 255};
+    EXPECT_NEAR(ContrastRatio(black, white), 21.0, 1e-9);
+    EXPECT_NEAR(ContrastRatio(white, white), 1.0, 1e-9);
+    EXPECT_NEAR(ContrastRatio(Rgb{255, 255, 0}, white), 1.07, 0.005);
+    EXPECT_NEAR(ContrastRatio(Rgb{0x76, 0x76, 0x76}, white), 4.54, 0.005);
+    EXPECT_NEAR(ContrastRatio(Rgb{0x77, 0x77, 0x77}, white), 4.48, 0.005);
+    const struct {
+        double px;
+        bool bold;
+        bool large;
+    } sizes[] = {{24, false, true}, {23, false, false}, {19, true, true},
+                 {18, true, false}, {72, false, true},  {8, true, false}};
+    for (const auto& row : sizes) {
+        EXPECT_EQ(IsLargeText(row.px, row.bold), row.large) << row.px << (row.bold ? " bold" : "");
+        EXPECT_EQ(RequiredContrast(row.px, row.bold), row.large ? 3.0 : 4.5);
+    }
+    // The audits pass only a contrast above the minimum.
+    EXPECT_FALSE(ContrastPasses(4.5, 4.5));
+    EXPECT_TRUE(ContrastPasses(4.51, 4.5));
+    EXPECT_NEAR(DeltaE(black, white), 100.0, 0.01);
+    EXPECT_EQ(ParseHexColor("#fbf7f0"), (Rgb{0xFB, 0xF7, 0xF0}));
+    EXPECT_EQ(ParseHexColor("#FFF"), white);
+    EXPECT_EQ(ParseHexColor("fff"), std::nullopt);
+    EXPECT_EQ(ParseHexColor("#GGGGGG"), std::nullopt);
+    // The page shows what the generator writes: a system colour's top byte dropped.
+    EXPECT_EQ(RgbOfColor(colour("clWindow")), (Rgb{5, 0, 0}));
+}
+
+TEST(TemplateBackgrounds, readsTheDeclarationAndSaysWhyOneCannotBeRead) {
+    const auto read = [](std::string_view content) {
+        return ReadBackgroundDeclaration("<head><meta name=\"OptiLoom:Backgrounds\" content=\"" + std::string(content) +
+                                         "\"></head>");
+    };
+    const BackgroundDeclaration good = read("headline: #fbf7f0 #ffffff; introduction:#FFF ; bullets: #000000;");
+    EXPECT_TRUE(good.found);
+    EXPECT_EQ(good.problem, "");
+    EXPECT_EQ(good.of(TextPart::Headline), (std::vector<Rgb>{{0xFB, 0xF7, 0xF0}, {255, 255, 255}}));
+    EXPECT_EQ(good.of(TextPart::Introduction), (std::vector<Rgb>{{255, 255, 255}}));
+    EXPECT_EQ(good.of(TextPart::Bullets), (std::vector<Rgb>{{0, 0, 0}}));
+    EXPECT_TRUE(read("headline: #fff").of(TextPart::Bullets).empty());
+
+    const struct {
+        const char* content;
+        const char* problem;
+    } bad[] = {
+        {"headline #fff", "\"headline #fff\" has no \":\" after the part's name"},
+        {"title: #fff", "\"title\" is not headline, introduction or bullets"},
+        {"headline: white", "\"white\" for the headline is not a colour written #RRGGBB"},
+        {"headline: #fff; headline: #000", "\"headline\" is named twice"},
+        {"bullets:", "the bullets has no colour"},
+    };
+    for (const auto& row : bad) {
+        const BackgroundDeclaration declaration = read(row.content);
+        EXPECT_TRUE(declaration.found);
+        EXPECT_EQ(declaration.problem, row.problem) << row.content;
+        EXPECT_TRUE(declaration.of(TextPart::Headline).empty());
+    }
+    EXPECT_FALSE(ReadBackgroundDeclaration("<meta name=\"description\" content=\"headline: #fff\">").found);
+    EXPECT_EQ(ReadBackgroundDeclaration("<meta name=\"optiloom:backgrounds\">").problem, "it has no content attribute");
+}
+
+TEST(VisitorFonts, whatEachSystemShows) {
+    const struct {
+        const char* family;
+        VisitorSystem system;
+        const char* shown;
+    } rows[] = {
+        {"Arial", VisitorSystem::Windows, "Arial"},
+        {"arial", VisitorSystem::Android, "Roboto"},
+        {"Georgia", VisitorSystem::Android, "Noto Serif"},
+        {"Tahoma", VisitorSystem::Ios, ""},
+        {"Calibri", VisitorSystem::MacOs, ""},
+        {"DejaVu Sans", VisitorSystem::Windows, ""},
+        {"Liberation Serif", VisitorSystem::MacOs, ""},
+        {"Helvetica", VisitorSystem::Windows, ""},
+        {"sans-serif", VisitorSystem::Android, "Roboto"},
+        {"sans-serif", VisitorSystem::MacOs, "Helvetica"},
+        {"Segoe UI", VisitorSystem::Windows, "Segoe UI"},
+    };
+    for (const auto& row : rows) {
+        EXPECT_EQ(ShownFont(row.family, row.system), row.shown)
+            << row.family << " on " << VisitorSystemName(row.system);
+    }
+    EXPECT_EQ(SplitFontFamilies(" 'My Font', Arial,\"Helvetica Neue\" , sans-serif"),
+              (std::vector<std::string>{"My Font", "Arial", "Helvetica Neue", "sans-serif"}));
+}
+
+// Meta Pixel's base code as Meta documents it: a script, then an image inside noscript.
+constexpr const char* kMetaPixel = R"(<!-- Meta Pixel Code -->
+<script>
+!function(f,b,e,v,n,t,s){if(f.fbq)return;n=f.fbq=function(){n.callMethod?
+n.callMethod.apply(n,arguments):n.queue.push(arguments)};s=b.getElementsByTagName(e)[0];
+s.parentNode.insertBefore(t,s)}(window, document,'script','https://connect.facebook.net/en_US/fbevents.js');
+fbq('init', '1234567890');
+fbq('track', 'PageView');
+</script>
+<noscript><img height="1" width="1" style="display:none"
+src="https://www.facebook.com/tr?id=1234567890&ev=PageView&noscript=1"
+/></noscript>
+<!-- End Meta Pixel Code -->)";
+
+// Google's tag (gtag.js) as Google Analytics shows it for the head.
+constexpr const char* kGoogleTag = R"(<!-- Google tag (gtag.js) -->
+<script async src="https://www.googletagmanager.com/gtag/js?id=G-XXXXXXXXXX"></script>
+<script>
+  window.dataLayer = window.dataLayer || [];
+  function gtag(){dataLayer.push(arguments);}
+  gtag('js', new Date());
+  gtag('config', 'G-XXXXXXXXXX');
+</script>)";
+
+TEST(PageHead, findsWhatEndsAHeadAndWhere) {
+    const struct {
+        const char* what;
+        std::string html;
+        const char* found; // empty: nothing ends the head
+        size_t offset;
+    } rows[] = {
+        {"head elements", "<meta name=\"description\" content=\"x\">\r\n<link rel=\"canonical\" href=\"/\">", "", 0},
+        {"Meta Pixel", kMetaPixel, "", 0},
+        {"Google tag", kGoogleTag, "", 0},
+        {"a stray end tag is ignored", "<meta name=a content=b></div>", "", 0},
+        {"a word", "<meta name=a content=b>\r\nBuy now!", "the text \"Buy now!\"", 25},
+        {"a body element", "<meta name=a content=b><div>x</div>", "the <div> tag", 23},
+        {"a line break tag", "<br>", "the <br> tag", 0},
+        {"the head's end tag", "</head><meta name=description content=x>", "the </head> tag", 0},
+        {"a long text is cut", std::string(50, 'a'), "the text \"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa...\"", 0},
+    };
+    for (const auto& row : rows) {
+        const std::optional<NonHeadContent> found = FindNonHeadContent(row.html);
+        EXPECT_EQ(found ? found->what : "", row.found) << row.what;
+        if (found) {
+            EXPECT_EQ(found->offset, row.offset) << row.what;
+        }
+    }
+    const PageHead head = ReadPageHead("<!DOCTYPE html><html><head><title> A \r\n title </title>"
+                                       "<meta name=\"Description\" content=\"first\"><meta name=description "
+                                       "content=second></head><body><meta name=description content=late></body>");
+    EXPECT_EQ(head.title, "A title");
+    EXPECT_EQ(head.description, "first");
+    const PageHead ended = ReadPageHead("<html><head><title></title>Oops<meta name=description content=x></head>");
+    EXPECT_EQ(ended.title, "");
+    EXPECT_EQ(ended.description, std::nullopt);
+    EXPECT_TRUE(ended.descriptionAfterHead);
+    EXPECT_EQ(ReadPageHead("<p>no head</p>").title, std::nullopt);
+}
+
+// A sign-up form in the shape Mailchimp's embed code has, which the form check finds nothing serious in.
+constexpr const char* kGoodForm =
+    "<form action=\"https://example.us21.list-manage.com/subscribe/post?u=0123&amp;id=abcd\" method=\"post\">\r\n"
+    "<label for=\"optin-email\">Your e-mail address</label>\r\n"
+    "<input type=\"email\" id=\"optin-email\" name=\"EMAIL\" required>\r\n"
+    "<button type=\"submit\">Send me the guide</button>\r\n</form>";
+
+// What a careful user fills in: every finding then is a note.
+TPageSettings goodSettings(std::string_view templateName) {
+    TPageSettings settings;
+    settings.cbxTemplates = std::string(templateName);
+    settings.edtTitle = "The 7-Day Cash Flow Reset";
+    settings.memMetatags = "<meta name=\"description\" content=\"A free seven-day plan for small businesses.\">";
+    settings.memHeadline = "How Small Businesses Free Up Money Fast";
+    settings.memIntroduction = "Seven short lessons, one a day.";
+    settings.memBullet1 = "The three invoices to send today";
+    settings.memAutoresponder = kGoodForm;
+    return settings;
+}
+
+std::set<std::string> serious(const std::vector<PageFinding>& findings) {
+    std::set<std::string> codes;
+    for (const PageFinding& finding : findings) {
+        if (finding.severity <= FindingSeverity::Warning) {
+            codes.insert(finding.code);
+        }
+    }
+    return codes;
+}
+
+const PageFinding* findingOf(const std::vector<PageFinding>& findings, std::string_view code) {
+    const auto found =
+        std::find_if(findings.begin(), findings.end(), [&](const PageFinding& f) { return f.code == code; });
+    return found == findings.end() ? nullptr : &*found;
+}
+
+const std::vector<std::string> kBundled = {"Course", "Free Report", "Minimal", "Newsletter", "Webinar"};
+
+TemplateFolders bundledTemplates() {
+    return TemplateFolders(fs::path(OPTILOOM_TEMPLATES_DIR).parent_path());
+}
+
+struct InputCase {
+    const char* what;
+    std::function<void(TPageSettings&)> change;
+    std::set<std::string> expected; // the warnings and worse, exactly
+};
+
+// Inputs a user might choose, and what the check must say of them on every bundled template.
+const InputCase kInputCases[] = {
+    {"a careful page", [](TPageSettings&) {}, {}},
+    {"clYellow headline", [](TPageSettings& s) { s.cbxHColor = colour("clYellow"); }, {"contrast-headline"}},
+    {"clCream introduction", [](TPageSettings& s) { s.cbxIColor = colour("clCream"); }, {"contrast-introduction"}},
+    {"clWhite bullets", [](TPageSettings& s) { s.cbxBColor = colour("clWhite"); }, {"contrast-bullets"}},
+    {"clGray intro of 13 px", [](TPageSettings& s) { s.cbxIColor = colour("clGray"); }, {"contrast-introduction"}},
+    {"clGray intro of 24 px is large",
+     [](TPageSettings& s) {
+         s.cbxIColor = colour("clGray");
+         s.cbxISize = 24;
+     },
+     {}},
+    {"clGray headline of 23 px",
+     [](TPageSettings& s) {
+         s.cbxHColor = colour("clGray");
+         s.cbxHSize = 23;
+     },
+     {"contrast-headline"}},
+    {"clGray headline of 19 px bold is large",
+     [](TPageSettings& s) {
+         s.cbxHColor = colour("clGray");
+         s.cbxHSize = 19;
+         s.chkHBold = true;
+     },
+     {}},
+    {"clGray headline of 18 px bold",
+     [](TPageSettings& s) {
+         s.cbxHColor = colour("clGray");
+         s.cbxHSize = 18;
+         s.chkHBold = true;
+     },
+     {"contrast-headline"}},
+    {"an empty headline in clWhite has nothing to read",
+     [](TPageSettings& s) {
+         s.cbxHColor = colour("clWhite");
+         s.memHeadline = " \r\n";
+     },
+     {}},
+    {"no bullets in clWhite",
+     [](TPageSettings& s) {
+         s.cbxBColor = colour("clWhite");
+         s.memBullet1.clear();
+     },
+     {}},
+    {"clWindow is near black on the page", [](TPageSettings& s) { s.cbxHColor = colour("clWindow"); }, {}},
+    {"a Linux font", [](TPageSettings& s) { s.cbxBFont = "DejaVu Sans"; }, {"font-bullets"}},
+    {"no title", [](TPageSettings& s) { s.edtTitle = "  "; }, {"no-title"}},
+    {"a 61-character title is a note", [](TPageSettings& s) { s.edtTitle = std::string(61, 'x'); }, {}},
+    {"a word in the meta tags",
+     [](TPageSettings& s) { s.memMetatags = "Buy now\r\n" + s.memMetatags; },
+     {"head-ended", "no-description"}},
+    {"a word after the description", [](TPageSettings& s) { s.memMetatags += "\r\nBuy now"; }, {"head-ended"}},
+    {"no description", [](TPageSettings& s) { s.memMetatags.clear(); }, {"no-description"}},
+    {"an empty description",
+     [](TPageSettings& s) { s.memMetatags = "<meta name=\"description\" content=\" \">"; },
+     {"no-description"}},
+    {"tracking codes in the head", [](TPageSettings& s) { s.memMetatags += kMetaPixel + std::string(kGoogleTag); }, {}},
+    {"no form", [](TPageSettings& s) { s.memAutoresponder.clear(); }, {"no-form"}},
+    {"an unclosed form",
+     [](TPageSettings& s) {
+         s.memAutoresponder = "<form action=\"https://x.example/s\" method=post><input type=email aria-label=E>";
+     },
+     {"form"}},
+    {"a plain http script",
+     [](TPageSettings& s) { s.memAutoresponder += "<script src=\"http://forms.example.com/f.js\"></script>"; },
+     {"plain-http"}},
+    {"a file name with a space", [](TPageSettings& s) { s.edtFilename = "free report.htm"; }, {"file-name"}},
+    {"a file name with capitals is a note", [](TPageSettings& s) { s.edtFilename = "Report.htm"; }, {}},
+    {"a large page for the clipboard",
+     [](TPageSettings& s) {
+         s.rbtClipboard = true;
+         s.rbtSaveWeb = false;
+         s.memAutoresponder += "<!--" + std::string(70000, 'x') + "-->";
+     },
+     {"clipboard-size"}},
+    {"a large page as a file",
+     [](TPageSettings& s) { s.memAutoresponder += "<!--" + std::string(70000, 'x') + "-->"; },
+     {}},
+};
+
+TEST(PageCheck, bundledTemplatesWithInputsAUserMightChoose) {
+    for (const std::string& name : kBundled) {
+        for (const InputCase& row : kInputCases) {
+            TPageSettings settings = goodSettings(name);
+            row.change(settings);
+            const std::vector<PageFinding> findings = CheckPageFromFolder(bundledTemplates(), settings);
+            EXPECT_EQ(serious(findings), row.expected) << name << ": " << row.what;
+            EXPECT_TRUE(std::is_sorted(findings.begin(), findings.end(),
+                                       [](const auto& a, const auto& b) { return a.severity < b.severity; }));
+            EXPECT_EQ(findingOf(findings, "no-backgrounds"), nullptr) << name;
+            EXPECT_NE(findingOf(findings, "page-size"), nullptr) << name;
+        }
+    }
+}
+
+TEST(PageCheck, contrastFindingsSaySeverityWhatToChangeAndWhere) {
+    TPageSettings settings = goodSettings("Minimal");
+    settings.cbxHColor = colour("clYellow");
+    settings.cbxIColor = colour("clGray");
+    settings.cbxBColor = colour("clWindow");
+    const std::vector<PageFinding> findings = CheckPageFromFolder(bundledTemplates(), settings);
+    const PageFinding* headline = findingOf(findings, "contrast-headline");
+    ASSERT_NE(headline, nullptr);
+    EXPECT_EQ(headline->severity, FindingSeverity::PageBroken);
+    EXPECT_EQ(headline->message, "The headline's colour clYellow (#FFFF00) has a contrast of 1.07:1 on the template's "
+                                 "background #FFFFFF; 34 px text needs 3:1. The nearest colour that passes is clOlive "
+                                 "(#808000).");
+    EXPECT_EQ(headline->step, 2);
+    EXPECT_EQ(headline->control, "cbxHColor");
+    const PageFinding* intro = findingOf(findings, "contrast-introduction");
+    ASSERT_NE(intro, nullptr);
+    EXPECT_EQ(intro->severity, FindingSeverity::Warning);
+    EXPECT_NE(intro->message.find("3.94:1"), std::string::npos) << intro->message;
+    EXPECT_NE(intro->message.find("13 px text needs 4.5:1"), std::string::npos) << intro->message;
+    EXPECT_EQ(findings.front().code, "contrast-headline");
+    const PageFinding* system = findingOf(findings, "system-colour-bullets");
+    ASSERT_NE(system, nullptr);
+    EXPECT_EQ(system->severity, FindingSeverity::Note);
+    EXPECT_NE(system->message.find("#050000"), std::string::npos);
+    EXPECT_EQ(system->step, 3);
+}
+
+TEST(PageCheck, fontHeadFormAndFileFindingsNameTheirFixes) {
+    TPageSettings settings = goodSettings("Webinar");
+    settings.cbxHFont = "DejaVu Sans";
+    settings.memMetatags = "<meta name=\"keywords\" content=\"cash\">\r\n<p>Hello</p>";
+    settings.edtTitle = std::string(70, 'T');
+    settings.edtFilename = "My Free  Report.HTM";
+    settings.memAutoresponder = "<form method=post><input type=email aria-label=E></form>";
+    const std::vector<PageFinding> findings = CheckPageFromFolder(bundledTemplates(), settings);
+
+    const PageFinding* font = findingOf(findings, "font-headline");
+    ASSERT_NE(font, nullptr);
+    EXPECT_EQ(font->message.substr(0, font->message.find(" instead.")),
+              "The headline's font \"DejaVu Sans\" is not on Windows, macOS, Android or iOS: visitors there see "
+              "Arial on Windows, macOS and iOS and Roboto on Android");
+    EXPECT_EQ(font->control, "cbxHFont");
+    const PageFinding* head = findingOf(findings, "head-ended");
+    ASSERT_NE(head, nullptr);
+    EXPECT_EQ(head->message.substr(0, head->message.find(',')), "Line 2 of the meta tags holds the <p> tag");
+    EXPECT_EQ(head->control, "memMetatags");
+    const PageFinding* title = findingOf(findings, "long-title");
+    ASSERT_NE(title, nullptr);
+    EXPECT_NE(title->message.find("70 characters"), std::string::npos);
+    const PageFinding* form = findingOf(findings, "form");
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(form->severity, FindingSeverity::FormBroken);
+    EXPECT_EQ(form->step, 4);
+    EXPECT_EQ(form->control, "memAutoresponder");
+    const PageFinding* name = findingOf(findings, "file-name");
+    ASSERT_NE(name, nullptr);
+    EXPECT_NE(name->message.find("My%20Free%20%20Report.HTM"), std::string::npos) << name->message;
+    EXPECT_NE(name->message.find("Try \"my-free-report.htm\""), std::string::npos) << name->message;
+    EXPECT_EQ(name->step, 5);
+}
+
+TEST(PageCheck, hostsTheTemplateAndTheFormLoadFrom) {
+    TPageSettings settings = goodSettings("Minimal");
+    settings.memAutoresponder +=
+        "<link rel=\"stylesheet\" href=\"//cdn-images.mailchimp.com/embedcode/classic.css\">"
+        "<script src=\"https://s3.amazonaws.com/downloads.mailchimp.com/js/mc-validate.js\"></script>"
+        "<div style=\"background: url('https://img.example.com:8080/a.png')\"></div><img src=\"/local.png\" alt=\"\">";
+    const std::vector<PageFinding> findings = CheckPageFromFolder(bundledTemplates(), settings);
+    const PageFinding* size = findingOf(findings, "page-size");
+    ASSERT_NE(size, nullptr);
+    EXPECT_NE(size->message.find("loads from 3 hosts: cdn-images.mailchimp.com, s3.amazonaws.com, img.example.com."),
+              std::string::npos)
+        << size->message;
+    EXPECT_EQ(size->control, "memAutoresponder");
+}
+
+TEST(PageCheck, aTemplateWithoutADeclarationGetsOneNoteAndNoContrastFindings) {
+    test::TempDir dir;
+    dir.write("Templates/Plain.tem",
+              "<html><head><title>%%TITLE%%</title>%%METATAGS%%</head><body>"
+              "<h1 style=\"color: %%HCOLOR%%\">%%HEADLINE%%</h1>%%AUTORESPONDER%%</body></html>");
+    dir.write("Templates/Broken.tem", "<head><meta name=\"optiloom:backgrounds\" content=\"headline: white\">"
+                                      "<title>%%TITLE%%</title></head><h1>%%HEADLINE%%</h1>");
+    for (const char* name : {"Plain", "Broken"}) {
+        TPageSettings settings = goodSettings(name);
+        settings.cbxHColor = colour("clYellow");
+        const std::vector<PageFinding> findings = CheckPageFromFolder(TemplateFolders(dir.path()), settings);
+        EXPECT_EQ(findingOf(findings, "contrast-headline"), nullptr) << name;
+        const auto notes = std::count_if(findings.begin(), findings.end(),
+                                         [](const PageFinding& f) { return f.code == "no-backgrounds"; });
+        EXPECT_EQ(notes, 1) << name;
+    }
+    TPageSettings missing = goodSettings("Nope");
+    const std::vector<PageFinding> none = CheckPageFromFolder(TemplateFolders(dir.path()), missing);
+    ASSERT_EQ(none.size(), 1u);
+    EXPECT_EQ(none.front().code, "no-page");
+    EXPECT_EQ(none.front().severity, FindingSeverity::PageBroken);
+}
+
+} // namespace
+} // namespace optiloom

@@ -14,6 +14,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <set>
 #include <thread>
@@ -307,6 +308,63 @@ TEST_F(CliTest, checkForm_unreadableFileExitsWithOne) {
     EXPECT_TRUE(contains(missing.err, "missing.html")) << missing.err;
     EXPECT_EQ(runCli({"check-form"}).status, 2);
     EXPECT_EQ(runCli({"check-form", "a", "b"}).status, 2);
+}
+
+// A template as the bundled ones write it: backgrounds declared, the user's font followed by the fallbacks.
+constexpr std::string_view kCheckedTemplate =
+    "<html><head><meta name=\"optiloom:backgrounds\" content=\"headline: #ffffff; introduction: #ffffff; "
+    "bullets: #ffffff\"><title>%%TITLE%%</title>%%METATAGS%%<style>h1 { color: %%HCOLOR%%; font-family: "
+    "'%%HFONT%%', Arial, Helvetica, sans-serif; font-size: %%HSIZE%%px; font-weight: %%HBOLD%%; }</style></head>"
+    "<body><h1>%%HEADLINE%%</h1>%%AUTORESPONDER%%</body></html>";
+
+TEST_F(CliTest, check_printsTheFindingsWithSeverityCodeAndStep) {
+    dir.write("Templates/Checked.tem", kCheckedTemplate);
+    const std::vector<std::string> base = {"check", "--app-dir", dir.path().string(), "--template", "Checked"};
+    std::vector<std::string> args = base;
+    args.insert(args.end(), {"--set", "Headline=Hello", "--set", "HColor=#FFFF00", "--set", "Title=Free guide",
+                             "--set", "Metatags=<meta name=\"description\" content=\"A guide.\">", "--set",
+                             "Autoresponder=<form action=\"https://x.example/s\" method=\"post\"><input "
+                             "type=\"email\" aria-label=\"E-mail\"></form>"});
+    const RunResult result = runCli(args);
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_TRUE(result.out.starts_with("page broken [contrast-headline] The headline's colour clYellow (#FFFF00) has a "
+                                       "contrast of 1.07:1"))
+        << result.out;
+    EXPECT_TRUE(contains(result.out, "The nearest colour that passes is clOlive (#808000). (step 2)\n")) << result.out;
+    EXPECT_TRUE(contains(result.out, "\nnote [page-size] The page file is ")) << result.out;
+    EXPECT_EQ(std::count(result.out.begin(), result.out.end(), '\n'), 2) << result.out;
+
+    args.push_back("--strict");
+    EXPECT_EQ(runCli(args).status, 3);
+    // A readable headline leaves only the note: --strict passes.
+    args.insert(args.end(), {"--set", "HColor=#000080"});
+    const RunResult clean = runCli(args);
+    EXPECT_EQ(clean.status, 0) << clean.out;
+    EXPECT_TRUE(clean.out.starts_with("note [page-size]")) << clean.out;
+    // The defaults: no title, no description, no form.
+    const RunResult bare = runCli(base);
+    EXPECT_EQ(bare.status, 0);
+    EXPECT_TRUE(contains(bare.out, "form broken [no-form] ")) << bare.out;
+    EXPECT_TRUE(contains(bare.out, "warning [no-title] ")) << bare.out;
+    EXPECT_TRUE(contains(bare.out, "warning [no-description] ")) << bare.out;
+}
+
+TEST_F(CliTest, check_failuresKeepTheirExitStatus) {
+    const RunResult missing = runCli({"check", "--app-dir", dir.path().string(), "--template", "Nope"});
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_EQ(missing.out, "");
+    EXPECT_TRUE(contains(missing.err, EmptyPageMessage("Nope"))) << missing.err;
+    const std::vector<std::vector<std::string>> badUsage = {
+        {"check", "--app-dir", dir.path().string()},
+        {"check", "--app-dir", dir.path().string(), "--template", "Offer", "--set", "HColor=#GG0000"},
+        {"check", "--app-dir", dir.path().string(), "--template", "Offer", "--strict=yes"},
+        {"check", "--app-dir", dir.path().string(), "--template", "Offer", "extra"},
+    };
+    for (const auto& args : badUsage) {
+        const RunResult result = runCli(args);
+        EXPECT_EQ(result.status, 2) << args.back();
+        EXPECT_EQ(result.out, "");
+    }
 }
 
 // "Café – 50% off" in each encoding.

@@ -8,6 +8,7 @@
 #include "formcheck/template_backgrounds.h"
 #include "formcheck/visitor_fonts.h"
 #include "settings/colors.h"
+#include "utils/conversions.h"
 #include "utils/text_encoding.h"
 
 #include <algorithm>

@@ -1,6 +1,7 @@
 #include "formcheck/page_head.h"
 
 #include "formcheck/html_tokenizer.h"
+#include "utils/conversions.h"
 
 #include <algorithm>
 #include <array>

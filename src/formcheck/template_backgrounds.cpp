@@ -1,6 +1,7 @@
 #include "formcheck/template_backgrounds.h"
 
 #include "formcheck/html_tokenizer.h"
+#include "utils/conversions.h"
 
 namespace optiloom {
 

@@ -321,8 +321,8 @@ TEST_F(CliTest, check_printsTheFindingsWithSeverityCodeAndStep) {
     dir.write("Templates/Checked.tem", kCheckedTemplate);
     const std::vector<std::string> base = {"check", "--app-dir", dir.path().string(), "--template", "Checked"};
     std::vector<std::string> args = base;
-    args.insert(args.end(), {"--set", "Headline=Hello", "--set", "HColor=#FFFF00", "--set", "Title=Free guide",
-                             "--set", "Metatags=<meta name=\"description\" content=\"A guide.\">", "--set",
+    args.insert(args.end(), {"--set", "Headline=Hello", "--set", "HColor=#FFFF00", "--set", "Title=Free guide", "--set",
+                             "Metatags=<meta name=\"description\" content=\"A guide.\">", "--set",
                              "Autoresponder=<form action=\"https://x.example/s\" method=\"post\"><input "
                              "type=\"email\" aria-label=\"E-mail\"></form>"});
     const RunResult result = runCli(args);

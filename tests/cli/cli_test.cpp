@@ -323,8 +323,9 @@ TEST_F(CliTest, check_printsTheFindingsWithSeverityCodeAndStep) {
     std::vector<std::string> args = base;
     args.insert(args.end(), {"--set", "Headline=Hello", "--set", "HColor=#FFFF00", "--set", "Title=Free guide", "--set",
                              "Metatags=<meta name=\"description\" content=\"A guide.\">", "--set",
-                             "Autoresponder=<form action=\"https://x.example/s\" method=\"post\"><input "
-                             "type=\"email\" aria-label=\"E-mail\"></form>"});
+                             "Autoresponder=<form action=\"https://x.example/s\" method=\"post\"><label "
+                             "for=\"e\">E-mail</label><input type=\"email\" id=\"e\" name=\"email\"><button "
+                             "type=\"submit\">Join</button></form>"});
     const RunResult result = runCli(args);
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_TRUE(result.out.starts_with("page broken [contrast-headline] The headline's colour clYellow (#FFFF00) has a "

@@ -79,12 +79,7 @@ QColor ColorBox::SwatchColor(TColor value, const QPalette& palette) {
                   static_cast<int>((value >> 16) & 0xFFu));
 }
 
-ColorBox::ColorBox(QWidget* parent) : QComboBox(parent) {
-    setEditable(false);
-    setMaxVisibleItems(8);
-    // The default style opens lists that cannot be edited as menus as tall as the screen, ignoring the visible
-    // rows; the list form keeps them to eight rows.
-    setStyleSheet(QStringLiteral("combobox-popup: 0;"));
+ColorBox::ColorBox(QWidget* parent) : ChoiceBox(parent) {
     setIconSize(QSize(16, 12));
     for (const ColorEntry& entry : kColorEntries) {
         addItem(QIcon(swatch(SwatchColor(entry.value, palette()))),

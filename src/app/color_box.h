@@ -3,11 +3,11 @@
 
 #include "utils/conversions.h"
 
-#include <QComboBox>
+#include "choice_box.h"
 
 namespace optiloom {
 
-class ColorBox : public QComboBox {
+class ColorBox : public ChoiceBox {
     Q_OBJECT
 public:
     explicit ColorBox(QWidget* parent = nullptr);

@@ -15,6 +15,7 @@ namespace optiloom {
 ErrorDialog::ErrorDialog(const ErrorReport& report, QWidget* parent)
     : QDialog(parent), m_report(report), m_details(new QPlainTextEdit(this)) {
     setObjectName(QStringLiteral("dlgError"));
+    setAttribute(Qt::WA_WindowPropagation); // the window's font, not the desktop's
     setWindowTitle(QStringLiteral("Error"));
     setModal(true);
 

@@ -4,19 +4,34 @@
 
 namespace optiloom {
 
+namespace {
+
+// Each entry keeps its font's name apart from the text it shows, which marks a font that is not installed.
+constexpr int kFontNameRole = Qt::UserRole;
+
+FontList entriesWith(const std::string& defaultName) {
+    const FontList& installed = FontBox::InstalledFonts();
+    if (installed.find(defaultName)) {
+        return installed;
+    }
+    std::vector<std::string> names = installed.names();
+    names.push_back(defaultName);
+    return FontList(std::move(names));
+}
+
+} // namespace
+
 const FontList& FontBox::InstalledFonts() {
     static const FontList fonts = FontList::installed(FontList::Configuration::Shared);
     return fonts;
 }
 
-FontBox::FontBox(const std::string& initialName, QWidget* parent) : QComboBox(parent) {
-    setEditable(false);
-    setMaxVisibleItems(8);
-    // The default style opens lists that cannot be edited as menus as tall as the screen, ignoring the visible
-    // rows; the list form keeps them to eight rows.
-    setStyleSheet(QStringLiteral("combobox-popup: 0;"));
-    for (const std::string& name : InstalledFonts().names()) {
-        addItem(ToQString(name));
+FontBox::FontBox(const std::string& initialName, QWidget* parent)
+    : ChoiceBox(parent), m_entries(entriesWith(initialName)) {
+    const FontList& installed = InstalledFonts();
+    for (const std::string& name : m_entries.names()) {
+        const QString shown = ToQString(name);
+        addItem(installed.find(name) ? shown : QStringLiteral("%1 (not installed)").arg(shown), shown);
     }
     // With no entry selected the box shows its placeholder, which holds the name shown.
     setCurrentIndex(-1);
@@ -25,11 +40,11 @@ FontBox::FontBox(const std::string& initialName, QWidget* parent) : QComboBox(pa
 }
 
 std::string FontBox::value() const {
-    return ToBytes(currentIndex() < 0 ? placeholderText() : currentText());
+    return ToBytes(currentIndex() < 0 ? placeholderText() : currentData(kFontNameRole).toString());
 }
 
 void FontBox::setValue(const std::string& name) {
-    if (const auto index = InstalledFonts().find(name)) {
+    if (const auto index = m_entries.find(name)) {
         setCurrentIndex(static_cast<int>(*index));
     }
 }

@@ -4,6 +4,7 @@
 #include "banner_picture.h"
 #include "desktop/launcher.h"
 #include "desktop/local_page_server.h"
+#include "focus_ring.h"
 #include "link_label.h"
 #include "utils/file_io.h"
 
@@ -26,7 +27,17 @@ constexpr int kClientWidth = 800;
 constexpr int kClientHeight = 556;
 constexpr int kLink2RightGap = 15;
 
+// Along one axis: centred in the available span when the window fits, else at the span's start.
+int placeAlong(int start, int available, int size) {
+    return size <= available ? start + (available - size) / 2 : start;
+}
+
 } // namespace
+
+QPoint PlaceInside(const QRect& available, const QSize& window) {
+    return {placeAlong(available.x(), available.width(), window.width()),
+            placeAlong(available.y(), available.height(), window.height())};
+}
 
 TfrmMain::TfrmMain(std::filesystem::path appDir, QWidget* parent)
     : TfrmMain(appDir.empty() ? std::nullopt : std::optional<AppFolders>(PortableFolders(appDir)), parent) {}
@@ -42,11 +53,11 @@ TfrmMain::TfrmMain(std::optional<AppFolders> givenFolders, QWidget* parent)
     setWindowTitle(QStringLiteral("Optiloom"));
     buildRegions();
     connectHandlers();
+    FocusRing::Follow(this);
     resize(kClientWidth, kClientHeight);
+    // Inside the screen's available area at any scale, so the toolbar is never off-screen.
     if (const QScreen* display = screen()) {
-        const QRect available = display->availableGeometry();
-        move(available.x() + (available.width() - kClientWidth) / 2,
-             available.y() + (available.height() - kClientHeight) / 2);
+        move(PlaceInside(display->availableGeometry(), QSize(kClientWidth, kClientHeight)));
     }
     // An error in a start-up step skips the steps after it; the window opens all the same.
     guarded("FormCreate", [this] { FormCreate(); });

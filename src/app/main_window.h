@@ -53,6 +53,10 @@ struct FormFinding;
 struct PublishOutcome;
 class SizeBox;
 
+// Where a window of this size opens in the available area of its screen: centred where it fits, along each
+// axis where it does not at the area's start (left, top), so its top-left corner is always on the screen.
+QPoint PlaceInside(const QRect& available, const QSize& window);
+
 class TfrmMain : public QWidget {
     Q_OBJECT
 public:
@@ -93,6 +97,12 @@ public:
     void setLauncher(Launcher& launcher) { m_launcher = &launcher; }
     Launcher& launcher() const { return *m_launcher; }
 
+    // Whether closing the window asks to save inputs that differ from what was last loaded or saved (from the
+    // defaults when nothing was): on until a test that closes windows turns it off.
+    void setAskToSaveOnClose(bool ask) { m_askToSaveOnClose = ask; }
+    // Whether the inputs differ, in a field the configuration file keeps, from what was last loaded or saved.
+    bool hasUnsavedInputs() const;
+
     // The publishing helper (optiloom-cli) Publish runs: beside the executable until replaced.
     void setPublishProgram(std::filesystem::path program) { m_publishProgram = std::move(program); }
 
@@ -103,6 +113,7 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -140,6 +151,10 @@ private:
     void btnStartClick();
     void btnNextClick();
     void btnBackClick();
+    // After Start Wizard, Next and Back: the focus goes to the first input of the page shown.
+    void focusFirstInput();
+    // Asks to save unsaved inputs before the window closes; false when the window is to stay open.
+    bool FormCloseQuery();
     void cbxHSizeChange();
     void cbxISizeChange(SizeBox* sender);
 
@@ -233,6 +248,9 @@ private:
     std::string m_templateShown = TPageSettings{}.cbxTemplates;
     // The encoding and entries settings.dat had when last loaded or saved, so Save writes it back alike.
     SettingsFileOrigin m_settingsOrigin;
+    // The inputs as they were right after the last load or save; nothing before the first.
+    std::optional<TPageSettings> m_storedInputs;
+    bool m_askToSaveOnClose = true;
 
     // Toolbar.
     QFrame* bsSkinPanel1 = nullptr;

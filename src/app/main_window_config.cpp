@@ -4,30 +4,78 @@
 #include "main_window.h"
 #include "message_box.h"
 #include "qt_text.h"
+#include "settings/settings_fields.h"
+
+#include <QCloseEvent>
 
 namespace optiloom {
+
+namespace {
+
+const QString kSaveBeforeClosingQuestion = QStringLiteral("Save your configuration before closing?");
+
+} // namespace
 
 void TfrmMain::btnLoadClick() {
     // The whole file is read and converted before any input changes: a bad entry throws here and the
     // inputs stay as they were. The loaded record keeps the current template and output choices, so
-    // applying it leaves them alone. No file: nothing changes and the load still confirms.
-    if (std::optional<LoadedSettingsFile> loaded =
-            LoadConfigurationFile(m_folders.userDir, readSettings(), FontBox::InstalledFonts())) {
-        applySettings(loaded->settings);
-        // What the boxes show now stands for the file's entries: an entry nobody edits is saved with its bytes.
-        loaded->origin.setShownTexts(readSettings());
-        m_settingsOrigin = std::move(loaded->origin);
-        if (pageIndex() == kPageCount - 1) {
-            lstPageCheckRefresh();
-        }
+    // applying it leaves them alone. No file: nothing changes, and the user is told so.
+    const TPageSettings current = readSettings();
+    std::optional<LoadedSettingsFile> loaded = LoadConfigurationFile(m_folders.userDir, current, cbxHFont->entries());
+    if (!loaded) {
+        msgMain->show(MessageBox::Kind::Information, ToQString(kNoConfigurationMessage));
+        return;
+    }
+    applySettings(loaded->settings);
+    const TPageSettings shown = readSettings();
+    // What the boxes show now stands for the file's entries: an entry nobody edits is saved with its bytes.
+    loaded->origin.setShownTexts(shown);
+    m_settingsOrigin = std::move(loaded->origin);
+    m_storedInputs = shown;
+    if (pageIndex() == kPageCount - 1) {
+        lstPageCheckRefresh();
     }
     msgMain->show(MessageBox::Kind::Information, ToQString(kConfigurationLoadedMessage));
 }
 
 void TfrmMain::btnSaveClick() {
     EnsureUserFolder(m_folders);
-    m_settingsOrigin = SaveConfiguration(m_folders.userDir, readSettings(), m_settingsOrigin);
+    const TPageSettings saved = readSettings();
+    m_settingsOrigin = SaveConfiguration(m_folders.userDir, saved, m_settingsOrigin);
+    m_storedInputs = saved;
     msgMain->show(MessageBox::Kind::Information, ToQString(kConfigurationSavedMessage));
+}
+
+bool TfrmMain::hasUnsavedInputs() const {
+    // Before the later pages are built and with nothing loaded, every input still holds its default.
+    if (!m_pagesBuilt && !m_storedInputs) {
+        return false;
+    }
+    return !SameKeyedValues(readSettings(), m_storedInputs.value_or(TPageSettings{}));
+}
+
+void TfrmMain::closeEvent(QCloseEvent* event) {
+    // An error while asking or saving keeps the window open: the inputs are not lost.
+    bool mayClose = false;
+    guarded("FormCloseQuery", [&] { mayClose = FormCloseQuery(); });
+    if (mayClose) {
+        QWidget::closeEvent(event);
+    } else {
+        event->ignore();
+    }
+}
+
+bool TfrmMain::FormCloseQuery() {
+    if (!m_askToSaveOnClose || !hasUnsavedInputs()) {
+        return true;
+    }
+    enum Answer { Save, Discard, Cancel };
+    const int answer = msgMain->ask(MessageBox::Kind::Information, kSaveBeforeClosingQuestion,
+                                    {QStringLiteral("Save"), QStringLiteral("Discard"), QStringLiteral("Cancel")});
+    if (answer == Save) {
+        btnSaveClick();
+    }
+    return answer != Cancel;
 }
 
 } // namespace optiloom

@@ -74,6 +74,15 @@ QLabel* label(QWidget* page, const QString& text, int left, int top) {
     return caption;
 }
 
+// The label at left, top, then the control make builds, tied to it as the label's buddy: a screen reader names
+// the control by its label. The label is made first, so it lies beneath the control as it always did.
+template <class Make> auto labelled(QWidget* page, const QString& text, int left, int top, Make&& make) {
+    QLabel* caption = label(page, text, left, top);
+    auto* control = make();
+    caption->setBuddy(control);
+    return control;
+}
+
 void title(QWidget* page, const QString& text, int left = 16, int top = 16) {
     QFont bold(QString::fromLatin1(kDefaultFont));
     bold.setPixelSize(13);
@@ -137,8 +146,17 @@ QPushButton* button(QWidget* parent, const char* name, const QString& caption, i
                     int height) {
     auto* pushButton = placed(new QPushButton(caption, parent), name, left, top, width, height);
     pushButton->setCursor(Qt::PointingHandCursor);
-    pushButton->setAutoDefault(false);
+    // Enter and the keypad Enter press a focused button, as Space does.
+    pushButton->setAutoDefault(true);
     return pushButton;
+}
+
+// The controls of one styled block share labels with the other blocks ("Color:", "Bold"): their description
+// tells a screen reader's user which block they style.
+void describeBlock(const QString& block, std::initializer_list<QWidget*> widgets) {
+    for (QWidget* widget : widgets) {
+        widget->setAccessibleDescription(block);
+    }
 }
 
 void tabOrder(std::initializer_list<QWidget*> widgets) {
@@ -183,16 +201,24 @@ void TfrmMain::buildRegions() {
 
 void TfrmMain::buildToolbar() {
     bsSkinPanel1 = bar(this, "bsSkinPanel1", kToolbarHeight, false);
-    const auto toolButton = [this](const char* name, const QString& caption, int left, int width) {
+    // The toolbar buttons never take the focus; the keyboard reaches them by their shortcuts, which their
+    // tooltips show.
+    const auto toolButton = [this](const char* name, const QString& caption, int left, int width,
+                                   const QKeySequence& shortcut) {
         QPushButton* pushButton = button(bsSkinPanel1, name, caption, left, 6, width, 20);
         pushButton->setFocusPolicy(Qt::NoFocus);
+        pushButton->setAutoDefault(false);
+        pushButton->setShortcut(shortcut);
+        pushButton->setToolTip(
+            shortcut.isEmpty() ? caption
+                               : QStringLiteral("%1 (%2)").arg(caption, shortcut.toString(QKeySequence::NativeText)));
         return pushButton;
     };
-    btnStart = toolButton("btnStart", QStringLiteral("Start Wizard"), 6, 125);
-    btnLoad = toolButton("btnLoad", QStringLiteral("Load Configuration"), 138, 125);
-    btnSave = toolButton("btnSave", QStringLiteral("Save Configuration"), 270, 125);
-    btnHelp = toolButton("btnHelp", QStringLiteral("Help"), 402, 98);
-    btnMakeMoney = toolButton("btnMakeMoney", QStringLiteral("Make Money"), 505, 125);
+    btnStart = toolButton("btnStart", QStringLiteral("Start Wizard"), 6, 125, QKeySequence(Qt::CTRL | Qt::Key_N));
+    btnLoad = toolButton("btnLoad", QStringLiteral("Load Configuration"), 138, 125, QKeySequence(Qt::CTRL | Qt::Key_O));
+    btnSave = toolButton("btnSave", QStringLiteral("Save Configuration"), 270, 125, QKeySequence(Qt::CTRL | Qt::Key_S));
+    btnHelp = toolButton("btnHelp", QStringLiteral("Help"), 402, 98, QKeySequence(Qt::Key_F1));
+    btnMakeMoney = toolButton("btnMakeMoney", QStringLiteral("Make Money"), 505, 125, QKeySequence());
 }
 
 void TfrmMain::buildBannerBar() {
@@ -247,8 +273,8 @@ void TfrmMain::buildPagesOnDemand() {
 
 void TfrmMain::buildPage2(QWidget* page) {
     title(page, QStringLiteral("Step 1: Select a template to customize"));
-    label(page, QStringLiteral("Template:"), 16, 52);
-    cbxTemplates = placed(new QComboBox(page), "cbxTemplates", 72, 48, 193, 20);
+    cbxTemplates = labelled(page, QStringLiteral("Template:"), 16, 52,
+                            [&] { return placed(new QComboBox(page), "cbxTemplates", 72, 48, 193, 20); });
     cbxTemplates->setEditable(false);
     // The template list fills the box; until it has entries the box shows the design text.
     cbxTemplates->setPlaceholderText(ToQString(TPageSettings{}.cbxTemplates));
@@ -268,39 +294,42 @@ void TfrmMain::buildPage2(QWidget* page) {
 
 void TfrmMain::buildPage3(QWidget* page) {
     title(page, QStringLiteral("Step 2: Specify the header information  "));
-    label(page, QStringLiteral("Title:"), 16, 48);
-    edtTitle = lineBox(page, "edtTitle", 56, 45, 460, 18);
-    label(page, QStringLiteral("Metatags:"), 16, 72);
-    memMetatags = memo(page, "memMetatags", 16, 88, 504, 57);
-    label(page, QStringLiteral("Headline:"), 16, 151);
-    memHeadline = memo(page, "memHeadline", 16, 167, 504, 75);
-    label(page, QStringLiteral("Introduction:"), 16, 249);
-    memIntroduction = memo(page, "memIntroduction", 18, 267, 504, 78);
+    edtTitle =
+        labelled(page, QStringLiteral("Title:"), 16, 48, [&] { return lineBox(page, "edtTitle", 56, 45, 460, 18); });
+    memMetatags =
+        labelled(page, QStringLiteral("Metatags:"), 16, 72, [&] { return memo(page, "memMetatags", 16, 88, 504, 57); });
+    memHeadline = labelled(page, QStringLiteral("Headline:"), 16, 151,
+                           [&] { return memo(page, "memHeadline", 16, 167, 504, 75); });
+    memIntroduction = labelled(page, QStringLiteral("Introduction:"), 16, 249,
+                               [&] { return memo(page, "memIntroduction", 18, 267, 504, 78); });
 
     const TPageSettings defaults;
-    label(page, QStringLiteral("Color:"), 539, 169);
-    cbxHColor = colorBox(page, "cbxHColor", 570, 165, 130);
-    label(page, QStringLiteral("Font:"), 539, 198);
-    cbxHFont = fontBox(page, "cbxHFont", 570, 193, 130);
-    label(page, QStringLiteral("Size:"), 540, 225);
-    cbxHSize = sizeBox(page, "cbxHSize", 570, 221, defaults.cbxHSize);
+    cbxHColor =
+        labelled(page, QStringLiteral("Color:"), 539, 169, [&] { return colorBox(page, "cbxHColor", 570, 165, 130); });
+    cbxHFont =
+        labelled(page, QStringLiteral("Font:"), 539, 198, [&] { return fontBox(page, "cbxHFont", 570, 193, 130); });
+    cbxHSize = labelled(page, QStringLiteral("Size:"), 540, 225,
+                        [&] { return sizeBox(page, "cbxHSize", 570, 221, defaults.cbxHSize); });
     label(page, QStringLiteral("pixels"), 630, 225);
     chkHBold = flag(page, "chkHBold", QStringLiteral("Bold"), 706, 163, 57);
     chkHUnderline = flag(page, "chkHUnderline", QStringLiteral("Underline"), 706, 191, 73);
     chkHItalic = flag(page, "chkHItalic", QStringLiteral("Italic"), 706, 219, 73);
-    // The headline's underline box is reached by the mouse only, never by Tab.
-    chkHUnderline->setFocusPolicy(Qt::ClickFocus);
 
-    label(page, QStringLiteral("Color:"), 539, 269);
-    cbxIColor = colorBox(page, "cbxIColor", 570, 265, 130);
-    label(page, QStringLiteral("Font:"), 539, 299);
-    cbxIFont = fontBox(page, "cbxIFont", 570, 295, 130);
-    label(page, QStringLiteral("Size:"), 540, 329);
-    cbxISize = sizeBox(page, "cbxISize", 570, 325, defaults.cbxISize);
+    cbxIColor =
+        labelled(page, QStringLiteral("Color:"), 539, 269, [&] { return colorBox(page, "cbxIColor", 570, 265, 130); });
+    cbxIFont =
+        labelled(page, QStringLiteral("Font:"), 539, 299, [&] { return fontBox(page, "cbxIFont", 570, 295, 130); });
+    cbxISize = labelled(page, QStringLiteral("Size:"), 540, 329,
+                        [&] { return sizeBox(page, "cbxISize", 570, 325, defaults.cbxISize); });
     label(page, QStringLiteral("pixels"), 630, 329);
     chkIBold = flag(page, "chkIBold", QStringLiteral("Bold"), 708, 264, 57);
     chkIUnderline = flag(page, "chkIUnderline", QStringLiteral("Underline"), 708, 292, 73);
     chkIItalic = flag(page, "chkIItalic", QStringLiteral("Italic"), 708, 320, 73);
+
+    describeBlock(QStringLiteral("Headline style"),
+                  {cbxHColor, cbxHFont, cbxHSize, chkHBold, chkHUnderline, chkHItalic});
+    describeBlock(QStringLiteral("Introduction style"),
+                  {cbxIColor, cbxIFont, cbxISize, chkIBold, chkIUnderline, chkIItalic});
 
     tabOrder({edtTitle, memMetatags, memHeadline, memIntroduction, cbxHColor, cbxHFont, cbxHSize, chkHBold,
               chkHUnderline, chkHItalic, cbxIColor, cbxIFont, cbxISize, chkIBold, chkIUnderline, chkIItalic});
@@ -308,28 +337,30 @@ void TfrmMain::buildPage3(QWidget* page) {
 
 void TfrmMain::buildPage4(QWidget* page) {
     title(page, QStringLiteral("Step 3: Enter the text for bullets "));
-    label(page, QStringLiteral("Color:"), 19, 47);
-    cbxBColor = colorBox(page, "cbxBColor", 59, 43, 167);
-    label(page, QStringLiteral("Font:"), 244, 45);
-    cbxBFont = fontBox(page, "cbxBFont", 277, 41, 167);
+    cbxBColor =
+        labelled(page, QStringLiteral("Color:"), 19, 47, [&] { return colorBox(page, "cbxBColor", 59, 43, 167); });
+    cbxBFont =
+        labelled(page, QStringLiteral("Font:"), 244, 45, [&] { return fontBox(page, "cbxBFont", 277, 41, 167); });
     chkBBold = flag(page, "chkBBold", QStringLiteral("Bold"), 597, 19, 57);
     chkBUnderline = flag(page, "chkBUnderline", QStringLiteral("Underline"), 597, 39, 73);
     chkBItalic = flag(page, "chkBItalic", QStringLiteral("Italic"), 597, 58, 73);
-    label(page, QStringLiteral("Bullet 1:"), 17, 73);
-    memBullet1 = memo(page, "memBullet1", 17, 90, 351, 65);
-    label(page, QStringLiteral("Bullet 2:"), 17, 161);
-    memBullet2 = memo(page, "memBullet2", 17, 178, 351, 65);
-    label(page, QStringLiteral("Bullet 3:"), 17, 249);
-    memBullet3 = memo(page, "memBullet3", 17, 266, 351, 65);
-    label(page, QStringLiteral("Bullet 4:"), 402, 73);
-    memBullet4 = memo(page, "memBullet4", 402, 90, 351, 65);
-    label(page, QStringLiteral("Bullet 5:"), 402, 161);
-    memBullet5 = memo(page, "memBullet5", 402, 178, 351, 65);
-    label(page, QStringLiteral("Bullet 6:"), 402, 249);
-    memBullet6 = memo(page, "memBullet6", 402, 266, 351, 65);
-    label(page, QStringLiteral("Size:"), 460, 45);
-    cbxBSize = sizeBox(page, "cbxBSize", 493, 41, TPageSettings{}.cbxBSize);
+    memBullet1 =
+        labelled(page, QStringLiteral("Bullet 1:"), 17, 73, [&] { return memo(page, "memBullet1", 17, 90, 351, 65); });
+    memBullet2 = labelled(page, QStringLiteral("Bullet 2:"), 17, 161,
+                          [&] { return memo(page, "memBullet2", 17, 178, 351, 65); });
+    memBullet3 = labelled(page, QStringLiteral("Bullet 3:"), 17, 249,
+                          [&] { return memo(page, "memBullet3", 17, 266, 351, 65); });
+    memBullet4 = labelled(page, QStringLiteral("Bullet 4:"), 402, 73,
+                          [&] { return memo(page, "memBullet4", 402, 90, 351, 65); });
+    memBullet5 = labelled(page, QStringLiteral("Bullet 5:"), 402, 161,
+                          [&] { return memo(page, "memBullet5", 402, 178, 351, 65); });
+    memBullet6 = labelled(page, QStringLiteral("Bullet 6:"), 402, 249,
+                          [&] { return memo(page, "memBullet6", 402, 266, 351, 65); });
+    cbxBSize = labelled(page, QStringLiteral("Size:"), 460, 45,
+                        [&] { return sizeBox(page, "cbxBSize", 493, 41, TPageSettings{}.cbxBSize); });
     label(page, QStringLiteral("pixels"), 553, 45);
+
+    describeBlock(QStringLiteral("Bullet style"), {cbxBColor, cbxBFont, chkBBold, chkBUnderline, chkBItalic, cbxBSize});
 
     // The bullets' size box comes last although it stands in the top row.
     tabOrder({cbxBColor, cbxBFont, chkBBold, chkBUnderline, chkBItalic, memBullet1, memBullet2, memBullet3, memBullet4,
@@ -338,11 +369,13 @@ void TfrmMain::buildPage4(QWidget* page) {
 
 void TfrmMain::buildPage5(QWidget* page) {
     title(page, QStringLiteral("Step 4: Paste or enter your autoresponder HTML code"));
-    label(page, QStringLiteral("HTML Code:"), 17, 44);
-    memAutoresponder = memo(page, "memAutoresponder", 17, 61, 757, 207);
+    memAutoresponder = labelled(page, QStringLiteral("HTML Code:"), 17, 44,
+                                [&] { return memo(page, "memAutoresponder", 17, 61, 757, 207); });
     lstFormCheck = placed(new QListWidget(page), "lstFormCheck", 17, 272, 757, 60);
     lstFormCheck->setSelectionMode(QAbstractItemView::NoSelection);
     lstFormCheck->setWordWrap(true);
+    // The list has no visible label of its own; it stands below the code it speaks about.
+    lstFormCheck->setAccessibleName(QStringLiteral("Advice on the HTML code"));
     // One check after the pause, however long the paste: typing and pasting stay as fast as without it.
     tmrFormCheck = new QTimer(this);
     tmrFormCheck->setObjectName(QStringLiteral("tmrFormCheck"));
@@ -356,8 +389,8 @@ void TfrmMain::buildPage6(QWidget* page) {
               "Congratulations! You are ready to use your squeeze page. Select what you want to do with your code."),
           12, 8);
     rbtSaveWeb = placed(new QRadioButton(QStringLiteral("Save as web page"), page), "rbtSaveWeb", 36, 35, 189, 25);
-    label(page, QStringLiteral("Output filename:"), 60, 65);
-    edtFilename = lineBox(page, "edtFilename", 154, 62, 121, 18);
+    edtFilename = labelled(page, QStringLiteral("Output filename:"), 60, 65,
+                           [&] { return lineBox(page, "edtFilename", 154, 62, 121, 18); });
     edtFilename->setText(ToQString(TPageSettings{}.edtFilename));
     rbtClipboard =
         placed(new QRadioButton(QStringLiteral("Place code in your clipboard to paste in your html editor"), page),

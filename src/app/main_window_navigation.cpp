@@ -85,19 +85,30 @@ void TfrmMain::btnStartClick() {
     btnNext->setEnabled(true);
     // From page 1 itself nothing changes page, so Back stays disabled until the next page change.
     selectPage(1);
+    focusFirstInput();
 }
 
 void TfrmMain::btnNextClick() {
     selectPage(pageIndex() + 1);
-    // On the last page the focus goes to the chosen output, never into the file name, where a key typed next
-    // would replace the selected name.
-    if (pageIndex() == kPageCount - 1) {
-        (rbtClipboard->isChecked() ? rbtClipboard : rbtSaveWeb)->setFocus(Qt::TabFocusReason);
-    }
+    focusFirstInput();
 }
 
 void TfrmMain::btnBackClick() {
     selectPage(pageIndex() - 1);
+    focusFirstInput();
+}
+
+void TfrmMain::focusFirstInput() {
+    if (pageIndex() == kPageCount - 1) {
+        // On the last page the focus goes to the chosen output, never into the file name, where a key typed next
+        // would replace the selected name.
+        (rbtClipboard->isChecked() ? rbtClipboard : rbtSaveWeb)->setFocus(Qt::TabFocusReason);
+    } else if (QWidget* first = firstTabStop(ntbMain->currentWidget())) {
+        first->setFocus(Qt::TabFocusReason);
+    } else {
+        // The empty page has no input: the way on is Next.
+        btnNext->setFocus(Qt::TabFocusReason);
+    }
 }
 
 namespace {

@@ -61,6 +61,10 @@ void TfrmMain::templateSelectionChanged() {
 }
 
 void TfrmMain::cbxTemplatesChange() {
+    // What a screen reader says of the picture.
+    const QString description = QStringLiteral("Preview of the template %1").arg(ToQString(shownTemplate()));
+    Image1->setAccessibleName(description);
+    Image1->setAccessibleDescription(description);
     Image1->setVisible(true);
     const std::filesystem::path preview = PreviewFilePath(TemplatesOf(m_folders), shownTemplate());
     if (IsExistingFile(preview)) {

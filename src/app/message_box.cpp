@@ -64,6 +64,7 @@ int MessageBox::ask(Kind kind, const QString& text, const QStringList& buttons) 
     QMessageBox box(kind == Kind::Information ? QMessageBox::Information : QMessageBox::Critical, caption(kind), text,
                     QMessageBox::NoButton, m_owner);
     box.setTextFormat(Qt::PlainText);
+    box.setAttribute(Qt::WA_WindowPropagation); // the window's font and palette, not the desktop's
     QList<QPushButton*> added;
     for (const QString& label : buttons) {
         added.append(box.addButton(label, added.isEmpty() ? QMessageBox::AcceptRole : QMessageBox::RejectRole));
@@ -85,10 +86,15 @@ std::optional<QString> MessageBox::askPassword(const QString& text) const {
     if (testHook()) {
         return std::nullopt;
     }
-    bool accepted = false;
-    const QString password =
-        QInputDialog::getText(m_owner, caption(Kind::Information), text, QLineEdit::Password, QString(), &accepted);
-    return accepted ? std::optional<QString>(password) : std::nullopt;
+    QInputDialog dialog(m_owner);
+    dialog.setAttribute(Qt::WA_WindowPropagation);
+    dialog.setWindowTitle(caption(Kind::Information));
+    dialog.setLabelText(text);
+    dialog.setTextEchoMode(QLineEdit::Password);
+    if (dialog.exec() != QDialog::Accepted) {
+        return std::nullopt;
+    }
+    return dialog.textValue();
 }
 
 void MessageBox::show(Kind kind, const QString& text) const {
@@ -99,6 +105,7 @@ void MessageBox::show(Kind kind, const QString& text) const {
     QMessageBox box(kind == Kind::Information ? QMessageBox::Information : QMessageBox::Critical, caption(kind), text,
                     QMessageBox::NoButton, m_owner);
     box.setTextFormat(Qt::PlainText);
+    box.setAttribute(Qt::WA_WindowPropagation);
     QPushButton* ok = box.addButton(m_okText, QMessageBox::AcceptRole);
     box.setDefaultButton(ok);
     box.setEscapeButton(ok);

@@ -35,6 +35,7 @@ QLineEdit* lineEdit(const char* name, const std::string& text) {
 PublishSettingsDialog::PublishSettingsDialog(const PublishSettings& settings, QWidget* parent)
     : QDialog(parent), m_pinnedCertificate(settings.pinnedCertificate) {
     setObjectName(QStringLiteral("frmPublishSettings"));
+    setAttribute(Qt::WA_WindowPropagation); // the window's font, not the desktop's
     setWindowTitle(QStringLiteral("Web host"));
     cbxPublishProtocol = named(new QComboBox, "cbxPublishProtocol");
     cbxPublishProtocol->addItems({QStringLiteral("SFTP"), QStringLiteral("FTP over TLS")});
@@ -173,6 +174,7 @@ void PublishSettingsDialog::tryAccept() {
 
 PublishProgressDialog::PublishProgressDialog(const QString& target, QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("dlgPublish"));
+    setAttribute(Qt::WA_WindowPropagation); // the window's font, not the desktop's
     setWindowTitle(QStringLiteral("Publishing"));
     lblPublishTarget = named(new QLabel(target), "lblPublishTarget");
     lblPublishTarget->setTextFormat(Qt::PlainText);

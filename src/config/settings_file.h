@@ -23,6 +23,7 @@ inline constexpr std::uintmax_t kMaxSettingsFileBytes = 64u * 1024u * 1024u;
 
 inline constexpr std::string_view kConfigurationSavedMessage = "Configuration saved successfully!";
 inline constexpr std::string_view kConfigurationLoadedMessage = "Configuration loaded successfully!";
+inline constexpr std::string_view kNoConfigurationMessage = "There is no saved configuration to load.";
 
 // What the settings file held when it was last loaded or saved: its encoding, decided once for the whole file,
 // and the bytes of its text entries. The next save writes that encoding again, and an entry whose text nobody

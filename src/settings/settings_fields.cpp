@@ -65,6 +65,19 @@ const SettingsField* FindSettingsField(std::string_view key) {
     return nullptr;
 }
 
+bool SameKeyedValues(const TPageSettings& a, const TPageSettings& b) {
+    for (const SettingsField& field : kSettingsFields) {
+        const bool same = field.text != nullptr     ? a.*field.text == b.*field.text
+                          : field.colour != nullptr ? a.*field.colour == b.*field.colour
+                          : field.size != nullptr   ? a.*field.size == b.*field.size
+                                                    : a.*field.flag == b.*field.flag;
+        if (!same) {
+            return false;
+        }
+    }
+    return true;
+}
+
 std::string EncodeFieldValue(const TPageSettings& settings, const SettingsField& field) {
     switch (field.kind) {
     case FieldKind::Line:

@@ -30,6 +30,10 @@ extern const std::array<SettingsField, kSettingsFieldCount> kSettingsFields;
 // The field with this key, letter case of a-z ignored; nullptr when there is none.
 const SettingsField* FindSettingsField(std::string_view key);
 
+// Whether a and b hold the same value in each of the 30 keyed fields, compared as held (a text ending in a line
+// break differs from the same text without it). The template and output choices have no key and are not compared.
+bool SameKeyedValues(const TPageSettings& a, const TPageSettings& b);
+
 // The value as the settings file writes it: texts of kind Text lose one trailing CR LF, colours as
 // "#RRGGBB" of what the choice reads, sizes in decimal, flags as "-1" or "0".
 std::string EncodeFieldValue(const TPageSettings& settings, const SettingsField& field);

@@ -5,6 +5,7 @@
 #include "window_fixture.h"
 
 #include <QAbstractItemView>
+#include <QFontMetrics>
 
 #include <algorithm>
 
@@ -91,7 +92,9 @@ TEST_F(ChoiceBoxesTest, fontBoxesListTheInstalledFontsAndShowArial) {
     const FontList& fonts = FontBox::InstalledFonts();
     for (const char* name : kFontBoxes) {
         auto* box = find<FontBox>(name);
-        EXPECT_EQ(box->count(), static_cast<int>(fonts.names().size())) << name;
+        // Arial is listed even when it is not installed, marked so.
+        const int marked = fonts.find("Arial") ? 0 : 1;
+        EXPECT_EQ(box->count(), static_cast<int>(fonts.names().size()) + marked) << name;
         EXPECT_EQ(box->maxVisibleItems(), 8);
         EXPECT_FALSE(box->isEditable());
         // Arial shows whether or not a font of that name is installed.
@@ -130,6 +133,85 @@ TEST_F(ChoiceBoxesTest, settingAnUnknownFontKeepsTheShownName) {
             EXPECT_EQ(box->value(), first) << name;
         }
     }
+}
+
+TEST_F(ChoiceBoxesTest, openListsAreAsWideAsTheirLongestEntryAndTheClosedBoxKeepsItsSize) {
+    activate();
+    const struct {
+        const char* name;
+        int page;
+        int width;
+    } boxes[] = {{"cbxHColor", 2, 130}, {"cbxIFont", 2, 130}, {"cbxBColor", 3, 167}, {"cbxBFont", 3, 167}};
+    for (const auto& row : boxes) {
+        SCOPED_TRACE(row.name);
+        window->selectPage(row.page);
+        auto* box = find<QComboBox>(row.name);
+        QAbstractItemView* list = box->view();
+        box->showPopup();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(list->window()));
+        // Measured in the font the open list draws with.
+        const QFontMetrics metrics(list->font());
+        int longest = 0;
+        QString longestText;
+        for (int i = 0; i < box->count(); ++i) {
+            const int width = metrics.horizontalAdvance(box->itemText(i));
+            if (width > longest) {
+                longest = width;
+                longestText = box->itemText(i);
+            }
+        }
+        // The entry's text and its swatch fit in the list's visible width, so nothing is cut.
+        const int swatch = box->itemIcon(0).isNull() ? 0 : box->iconSize().width();
+        EXPECT_GE(list->viewport()->width(), longest + swatch) << longestText.toStdString();
+        EXPECT_EQ(box->width(), row.width);
+        box->hidePopup();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !list->window()->isVisible(); }));
+        EXPECT_EQ(box->width(), row.width);
+    }
+}
+
+TEST_F(ChoiceBoxesTest, aDefaultFontThatIsNotInstalledStaysInTheListMarkedAndSelectsAsBefore) {
+    const std::string missing = "Zz Family Nobody Installs";
+    ASSERT_FALSE(FontBox::InstalledFonts().find(missing));
+    FontBox box(missing);
+    const int marked = box.findText(QString::fromStdString(missing) + QStringLiteral(" (not installed)"));
+    ASSERT_GE(marked, 0);
+    EXPECT_EQ(box.count(), static_cast<int>(FontBox::InstalledFonts().names().size()) + 1);
+    // In its place in the sorted list, shown and read under its own name.
+    EXPECT_EQ(box.entries().find(missing), std::optional<size_t>(static_cast<size_t>(marked)));
+    EXPECT_EQ(box.entries().names(), FontList([&] {
+                                         std::vector<std::string> names = FontBox::InstalledFonts().names();
+                                         names.push_back(missing);
+                                         return names;
+                                     }())
+                                         .names());
+    EXPECT_EQ(box.currentIndex(), marked);
+    EXPECT_EQ(box.value(), missing);
+
+    ASSERT_GT(box.count(), 1);
+    box.setCurrentIndex(0);
+    EXPECT_NE(box.value(), missing);
+    box.setValue("zz family nobody installs");
+    EXPECT_EQ(box.currentIndex(), marked);
+    EXPECT_EQ(box.value(), missing);
+    // Another name no font has leaves it as it is.
+    box.setValue("Another Missing Family");
+    EXPECT_EQ(box.value(), missing);
+}
+
+TEST_F(ChoiceBoxesTest, theWindowsFontBoxesOfferArialWhetherOrNotItIsInstalled) {
+    for (const char* name : kFontBoxes) {
+        auto* box = find<FontBox>(name);
+        const int arial =
+            box->findText(FontBox::InstalledFonts().find("Arial") ? QStringLiteral("Arial")
+                                                                  : QStringLiteral("Arial (not installed)"));
+        ASSERT_GE(arial, 0) << name;
+        EXPECT_EQ(box->currentIndex(), arial) << name;
+        box->setCurrentIndex(arial == 0 ? 1 : 0);
+        box->setCurrentIndex(arial);
+        EXPECT_EQ(box->value(), "Arial") << name;
+    }
+    EXPECT_EQ(window->readSettings().cbxHFont, "Arial");
 }
 
 } // namespace

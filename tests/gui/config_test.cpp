@@ -193,11 +193,11 @@ TEST_F(ConfigTest, aBadEntryChangesNoInputAndIsReported) {
     }
 }
 
-TEST_F(ConfigTest, withoutASettingsFileNothingChangesAndTheLoadConfirms) {
+TEST_F(ConfigTest, withoutASettingsFileNothingChangesAndTheUserIsToldSo) {
     window->applySettings(otherInputs());
     const TPageSettings before = window->readSettings();
     click("btnLoad");
-    expectOnlyMessage(kLoaded);
+    expectOnlyMessage(QStringLiteral("There is no saved configuration to load."));
     EXPECT_EQ(window->readSettings(), before);
     EXPECT_FALSE(fs::exists(dir.path() / "settings.dat"));
 }

@@ -1123,7 +1123,8 @@ private:
         std::optional<LoadedSettingsFile> expected;
         bool expectError = false;
         try {
-            expected = LoadConfigurationFile(dir.appDir(), before, FontBox::InstalledFonts());
+            // The font boxes offer the installed fonts and the default one even when it is not installed.
+            expected = LoadConfigurationFile(dir.appDir(), before, control<FontBox>("cbxHFont")->entries());
         } catch (const Error&) {
             expectError = true;
         }
@@ -1143,7 +1144,7 @@ private:
         }
         EXPECT_FALSE(expectError) << "a settings file that does not load was taken";
         ASSERT_EQ(messages.size(), 1u);
-        EXPECT_EQ(messages[0].text, ToQString(kConfigurationLoadedMessage));
+        EXPECT_EQ(messages[0].text, ToQString(expected ? kConfigurationLoadedMessage : kNoConfigurationMessage));
         if (!expected) {
             count("loads without a file");
             EXPECT_TRUE(after == before) << "a load without a file changed inputs:" << differences(before, after);
@@ -1199,7 +1200,8 @@ private:
         m_settingsOrigin = std::move(expected.origin);
     }
 
-    // A key on whatever holds the focus: Tab and Shift+Tab move it, Space presses buttons and toggles boxes.
+    // A key on whatever holds the focus: Tab and Shift+Tab move it, Space and Enter press buttons, Space toggles
+    // boxes.
     void pressKeyOnFocus() {
         QWidget* focused = QApplication::focusWidget();
         QWidget* target = focused != nullptr ? focused : window.get();
@@ -1208,8 +1210,10 @@ private:
                                                   Qt::Key_K,    Qt::Key_Delete};
         const Qt::Key key = m_dice->pick(keys);
         count("keys on the focus");
-        if (key == Qt::Key_Space && focused == btn("btnFinish")) {
-            return finish([target] { QTest::keyClick(target, Qt::Key_Space); });
+        // Space and Enter both press a focused button.
+        const bool pressesButton = key == Qt::Key_Space || key == Qt::Key_Return;
+        if (pressesButton && focused == btn("btnFinish")) {
+            return finish([target, key] { QTest::keyClick(target, key); });
         }
         describe("key " + QKeySequence(key).toString().toStdString() + " on the focus " +
                  (focused != nullptr
@@ -1219,7 +1223,7 @@ private:
         m_allowedErrors = kExpectedErrorKinds;
         const bool onPageOne = window->pageIndex() == 1;
         QTest::keyClick(target, key);
-        if (key == Qt::Key_Space && focused == btn("btnStart")) {
+        if (pressesButton && focused == btn("btnStart")) {
             m_started = true;
             m_backHeld = onPageOne;
         }

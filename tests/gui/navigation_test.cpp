@@ -123,22 +123,23 @@ TEST_F(NavigationTest, nextToTheLastPageFocusesTheChosenOutputOption) {
     }
 }
 
-TEST_F(NavigationTest, focusOutsideThePagesStaysWhereItIs) {
+TEST_F(NavigationTest, nextPressedWithTheFocusOnItMovesTheFocusToTheNewPage) {
     activate();
     click("btnStart");
     find<QPushButton>("btnNext")->setFocus();
     click("btnNext");
     EXPECT_EQ(page(), 2);
-    EXPECT_EQ(focusName(), QStringLiteral("btnNext"));
+    EXPECT_EQ(focusName(), QStringLiteral("edtTitle"));
 }
 
-TEST_F(NavigationTest, tabOrderOfTheHeaderPageSkipsTheHeadlineUnderline) {
+// The headline's underline box is a tab stop like its neighbours, so the keyboard reaches every input.
+TEST_F(NavigationTest, tabOrderOfTheHeaderPageVisitsEveryInput) {
     activate();
     window->selectPage(2);
     find<QLineEdit>("edtTitle")->setFocus();
-    const char* expected[] = {"edtTitle", "memMetatags", "memHeadline", "memIntroduction", "cbxHColor",
-                              "cbxHFont", "cbxHSize",    "chkHBold",    "chkHItalic",      "cbxIColor",
-                              "cbxIFont", "cbxISize",    "chkIBold",    "chkIUnderline",   "chkIItalic"};
+    const char* expected[] = {"edtTitle", "memMetatags", "memHeadline",   "memIntroduction", "cbxHColor", "cbxHFont",
+                              "cbxHSize", "chkHBold",    "chkHUnderline", "chkHItalic",      "cbxIColor", "cbxIFont",
+                              "cbxISize", "chkIBold",    "chkIUnderline", "chkIItalic"};
     for (const char* name : expected) {
         EXPECT_EQ(focusName(), QString::fromLatin1(name));
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);

@@ -1,0 +1,42 @@
+#include "choice_box.h"
+
+#include <QAbstractItemView>
+#include <QFontMetrics>
+#include <QScrollBar>
+#include <QStyle>
+
+#include <algorithm>
+
+namespace optiloom {
+
+ChoiceBox::ChoiceBox(QWidget* parent) : QComboBox(parent) {
+    setEditable(false);
+    setMaxVisibleItems(8);
+    // The default style opens lists that cannot be edited as menus as tall as the screen, ignoring the visible
+    // rows; the list form keeps them to eight rows.
+    setStyleSheet(QStringLiteral("combobox-popup: 0;"));
+}
+
+int ChoiceBox::entriesWidth() const {
+    QAbstractItemView* list = view();
+    // Every entry, not only those the list has shown so far.
+    const QFontMetrics metrics(list->font());
+    // The swatch, and room either side of the text as the list's items keep it.
+    const int around = iconSize().width() + 4 * (style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, list) + 1);
+    int widest = 0;
+    for (int row = 0; row < count(); ++row) {
+        const int hinted = list->sizeHintForIndex(model()->index(row, modelColumn(), rootModelIndex())).width();
+        widest = std::max({widest, hinted, metrics.horizontalAdvance(itemText(row)) + around});
+    }
+    const int scrollBar = count() > maxVisibleItems() ? list->verticalScrollBar()->sizeHint().width() : 0;
+    return widest + 2 * list->frameWidth() + scrollBar;
+}
+
+void ChoiceBox::showPopup() {
+    // Measured when opened, in the font and look the list has then (a skin may change both); the closed box
+    // keeps its own width.
+    view()->setMinimumWidth(entriesWidth());
+    QComboBox::showPopup();
+}
+
+} // namespace optiloom

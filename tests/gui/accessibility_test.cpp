@@ -106,7 +106,8 @@ TEST_F(AccessibilityTest, everyFocusableControlOnEveryPageHasItsName) {
          {"rbtClipboard", QStringLiteral("Place code in your clipboard to paste in your html editor"), {}},
          {"btnFinish", QStringLiteral("Finish"), {}},
          {"btnPreview", QStringLiteral("Preview"), {}},
-         {"btnPublish", QStringLiteral("Publish..."), {}}},
+         {"btnPublish", QStringLiteral("Publish..."), {}},
+         {"lstPageCheck", QStringLiteral("Page check"), QStringLiteral("Page check:")}},
     };
     for (int index = 1; index < TfrmMain::kPageCount; ++index) {
         SCOPED_TRACE(index);

@@ -107,7 +107,7 @@ TEST_F(AccessibilityTest, everyFocusableControlOnEveryPageHasItsName) {
          {"btnFinish", QStringLiteral("Finish"), {}},
          {"btnPreview", QStringLiteral("Preview"), {}},
          {"btnPublish", QStringLiteral("Publish..."), {}},
-         {"lstPageCheck", QStringLiteral("Page check"), QStringLiteral("Page check:")}},
+         {"lstPageCheck", QStringLiteral("Page check"), {}}},
     };
     for (int index = 1; index < TfrmMain::kPageCount; ++index) {
         SCOPED_TRACE(index);

@@ -52,17 +52,15 @@ format-check:
 	@scripts/install-deps format
 	git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run --Werror
 
-# The release packages in build/dist: the portable archive from build/release, the Debian package from a second
-# release build in the system layout. Both builds compile the same sources with the same flags, so ccache (with
-# paths taken relative to the checkout) makes the second one cheap.
-DIST_CACHE = CCACHE_BASEDIR=$(CURDIR) CMAKE_CXX_COMPILER_LAUNCHER=ccache CMAKE_C_COMPILER_LAUNCHER=ccache
-dist:
+# The release packages in build/dist: the portable archive from the release build of `make build` (reused as it is:
+# configured the same way, it compiles nothing that is up to date), the Debian package from a second release build
+# in the system layout. That one goes through ccache with paths taken relative to the checkout, so rebuilding it
+# after a change costs only the changed files.
+PACKAGE_CACHE = CCACHE_BASEDIR=$(CURDIR) CMAKE_CXX_COMPILER_LAUNCHER=ccache CMAKE_C_COMPILER_LAUNCHER=ccache
+dist: build
 	@scripts/install-deps dist
-	$(DIST_CACHE) cmake --preset release
-	$(DIST_CACHE) cmake --build --preset release -j $(JOBS)
-	cmake --install build/release --prefix build/app >/dev/null
-	$(DIST_CACHE) cmake --preset package
-	$(DIST_CACHE) cmake --build --preset package -j $(JOBS)
+	$(PACKAGE_CACHE) cmake --preset package
+	$(PACKAGE_CACHE) cmake --build --preset package -j $(JOBS)
 	rm -rf build/dist
 	cpack --config build/release/CPackConfig.cmake -B build/dist
 	cpack --config build/package/CPackConfig.cmake -B build/dist

@@ -18,6 +18,8 @@ inline constexpr int kExitOk = 0;
 inline constexpr int kExitFailed = 1;
 // Bad usage, or a value that does not convert.
 inline constexpr int kExitUsage = 2;
+// A check ran and found problems (templates check).
+inline constexpr int kExitProblems = 3;
 
 inline constexpr std::string_view kProgramName = "optiloom-cli";
 

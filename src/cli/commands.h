@@ -16,6 +16,10 @@ using CommandFunction = int (*)(const std::vector<std::string>& args, std::ostre
 
 int RunTemplatesCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 std::string TemplatesHelp();
+int RunTemplateCheckCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+std::string TemplateCheckHelp();
+int RunTemplatePreviewCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+std::string TemplatePreviewHelp();
 
 int RunGenerateCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 std::string GenerateHelp();

@@ -7,6 +7,7 @@
 #include "compose/page_generator.h"
 #include "compose/page_output.h"
 #include "compose/template_catalogue.h"
+#include "compose/template_check.h"
 #include "config/settings_file.h"
 #include "desktop/launcher.h"
 #include "desktop/local_page_server.h"
@@ -191,6 +192,18 @@ int publishPage(const GenerateOptions& options, const AppFolders& folders, const
     return PublishBytes(options.publish, bytes, remoteName, out, err);
 }
 
+// A %%NAME%% no step replaces is most often a misspelt placeholder: said once per name, the page left as it is.
+void warnOfUnknownPlaceholders(const AppFolders& folders, const TPageSettings& settings, std::ostream& err) {
+    const std::filesystem::path path = TemplateFilePath(TemplatesOf(folders), settings.cbxTemplates);
+    if (!IsExistingFile(path)) {
+        return;
+    }
+    for (const std::string& name : UnknownPlaceholders(ReadFileBytes(path))) {
+        err << kProgramName << ": warning: the template \"" << DecodeText(settings.cbxTemplates) << "\" holds " << name
+            << ", which no step replaces: it stays in the page as written\n";
+    }
+}
+
 } // namespace
 
 std::string GenerateHelp() {
@@ -233,7 +246,9 @@ std::string GenerateHelp() {
     CSS escapes).
     Keys:
 )" + keys +
-           R"(    The page file ends every line with CR LF. A missing or empty template produces no page.
+           R"(    The page file ends every line with CR LF. A missing or empty template produces no page. A
+    %%NAME%% in the template that no step replaces is warned of on standard error, once per name,
+    and stays in the page as written.
     Exit status: 0 page written (or previewed or published); 1 the page could not be produced (blank
     file name, output folder, missing or empty template, file error, no browser or no fetch for
     --preview, publishing failed; the reason on standard error); 2 bad usage
@@ -254,6 +269,7 @@ int RunGenerateCommand(const std::vector<std::string>& args, std::ostream& out, 
     try {
         const LoadedSettingsFile built = buildSettings(options, folders);
         const TPageSettings& settings = built.settings;
+        warnOfUnknownPlaceholders(folders, settings, err);
         if (options.saveSettingsFile) {
             if (options.raw) {
                 SaveSettingsFile(*options.saveSettingsFile, settings);

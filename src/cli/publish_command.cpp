@@ -351,7 +351,7 @@ std::string PublishOptionsHelp() {
                           a host whose known key changed is always refused
     --cacert FILE         FTP over TLS: trust the authorities in FILE (PEM) instead of the system's
                           trust store
-    --pin-cert SHA256:... FTP over TLS: accept exactly the certificate with this fingerprint
+    --pin-cert SHA256:...  FTP over TLS: accept exactly the certificate with this fingerprint
                           (for a self-signed server)
     --machine-readable    also print "progress SENT TOTAL", "published BYTES ONE-STEP" and
                           "failure KIND [FINGERPRINT]" lines on standard output

@@ -53,10 +53,17 @@ std::string TemplatesHelp() {
     A name holding a control character (a line break, a tab) is skipped with a message on
     standard error.
     Exit status: 0 listed (possibly nothing), 1 the Templates folder cannot be read, 2 bad usage.
-)";
+)" + TemplateCheckHelp() +
+           TemplatePreviewHelp();
 }
 
 int RunTemplatesCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    if (!args.empty() && args.front() == "check") {
+        return RunTemplateCheckCommand(std::vector<std::string>(args.begin() + 1, args.end()), out, err);
+    }
+    if (!args.empty() && args.front() == "preview") {
+        return RunTemplatePreviewCommand(std::vector<std::string>(args.begin() + 1, args.end()), out, err);
+    }
     std::optional<std::string> appDirText;
     bool raw = false;
     ArgReader reader(args);

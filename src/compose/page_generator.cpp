@@ -15,16 +15,6 @@ namespace optiloom {
 
 namespace {
 
-// The list items a template writes for the six bullets; each vanishes whole when its bullet is empty.
-constexpr std::array<std::string_view, 6> kBulletFragments = {
-    "<li style=\"margin-top: 0px;\">%%BULLET1%%</li>",
-    "<li>%%BULLET2%%</li>",
-    "<li>%%BULLET3%%</li>",
-    "<li>%%BULLET4%%</li>",
-    "<li>%%BULLET5%%</li>",
-    "<li>%%BULLET6%%</li>",
-};
-
 constexpr std::array<std::string_view, 6> kBulletPlaceholders = {
     "%%BULLET1%%", "%%BULLET2%%", "%%BULLET3%%", "%%BULLET4%%", "%%BULLET5%%", "%%BULLET6%%",
 };

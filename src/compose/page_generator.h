@@ -6,6 +6,7 @@
 #include "template_catalogue.h"
 #include "utils/text_encoding.h"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -21,6 +22,16 @@ inline constexpr std::size_t kMaxPageBytes = 256u * 1024u * 1024u;
 // The colour text a colour choice puts into the page: what the choice reads (no entry's value reads as no
 // selection), as "#RRGGBB"; a system colour's top byte is dropped, so clWindow is #050000 on the page.
 std::string PageColorText(TColor choice);
+
+// The list items a template writes for the six bullets; each vanishes whole when its bullet is empty.
+inline constexpr std::array<std::string_view, 6> kBulletFragments = {
+    "<li style=\"margin-top: 0px;\">%%BULLET1%%</li>",
+    "<li>%%BULLET2%%</li>",
+    "<li>%%BULLET3%%</li>",
+    "<li>%%BULLET4%%</li>",
+    "<li>%%BULLET5%%</li>",
+    "<li>%%BULLET6%%</li>",
+};
 
 // One replace-all pass: every occurrence of pattern, found left to right without overlaps, becomes value;
 // the inserted values are not searched again. Linear in the size of text.

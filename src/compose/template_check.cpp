@@ -3,6 +3,7 @@
 #include "imaging/jpeg_decoder.h"
 #include "page_generator.h"
 #include "template_catalogue.h"
+#include "utils/conversions.h"
 #include "utils/errors.h"
 #include "utils/file_io.h"
 #include "utils/text_lines.h"
@@ -130,10 +131,7 @@ void checkHtml(const std::string& text, std::vector<std::string>& problems) {
     if (metatags != std::string::npos && (headEnd == std::string::npos || metatags > headEnd)) {
         problems.push_back("does not put %%METATAGS%% in the head");
     }
-    std::string lowered = text;
-    std::transform(lowered.begin(), lowered.end(), lowered.begin(),
-                   [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
-    checkUnclosed(lowered, problems);
+    checkUnclosed(AsciiLowered(text), problems);
 }
 
 void checkBundledRules(const std::filesystem::path& path, const std::string& text, std::vector<std::string>& problems) {
@@ -172,9 +170,7 @@ void checkName(const std::filesystem::path& path, std::vector<std::string>& prob
     const std::string listed = TemplateNameFromFile(file);
     if (file.starts_with(".")) {
         problems.push_back("a hidden file is not listed");
-    } else if (file.size() < 4 || !std::equal(file.end() - 4, file.end(), ".tem", [](char a, char b) {
-                   return (a >= 'A' && a <= 'Z' ? a - 'A' + 'a' : a) == b;
-               })) {
+    } else if (!AsciiLowered(file).ends_with(".tem")) {
         problems.push_back("the name does not end in \".tem\": the file is not listed");
     } else if (listed.empty()) {
         problems.push_back("the name \".tem\" is listed as nothing");

@@ -21,6 +21,7 @@
 #include <vector>
 
 class QCheckBox;
+class QCloseEvent;
 class QComboBox;
 class QFrame;
 class QGroupBox;
@@ -176,7 +177,11 @@ private:
     std::filesystem::path publishSettingsFile() const;
     void showPublishDestination();
     PublishJob& publishJob();
-    QStringList publishLoginArgs(const PublishSettings& settings, const QString& password, QByteArray& input) const;
+    QStringList publishLoginArgs(const PublishSettings& settings) const;
+    void answerSecret(PublishJob& job, const PublishSettings& settings, bool passphrase, const QString& typed);
+    void btnPublishChangeClick();
+    // A close while a page is being published asks whether to cancel it; true when it took the close event.
+    bool closeDuringPublish(QCloseEvent* event);
     void startPublish(const PublishSettings& settings, const QStringList& extraArgs);
     void closePublishDialog();
     void tellNoKeyringOnce();
@@ -237,6 +242,7 @@ private:
     // A password typed this session; never written anywhere but to the helper's standard input.
     QString m_sessionPassword;
     bool m_publishToSettings = false;
+    bool m_closeAfterPublish = false;
     bool m_keyringMissing = false;
     bool m_toldNoKeyring = false;
     // The address of the last preview, which the next one replaces.
@@ -327,6 +333,7 @@ private:
     QLabel* lblPageCheck = nullptr;
     QListWidget* lstPageCheck = nullptr;
     QTimer* tmrPageCheck = nullptr;
+    QPushButton* btnPublishChange = nullptr;
 };
 
 template <class F> void TfrmMain::guarded(const char* action, F&& handler) {

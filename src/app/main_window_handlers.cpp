@@ -47,6 +47,9 @@ void TfrmMain::connectPageHandlers() {
     onClick(btnFinish, "btnFinishClick", &TfrmMain::btnFinishClick);
     onClick(btnPreview, "btnPreviewClick", &TfrmMain::btnPreviewClick);
     onClick(btnPublish, "btnPublishClick", &TfrmMain::btnPublishClick);
+    onClick(btnPublishChange, "btnPublishChangeClick", &TfrmMain::btnPublishChangeClick);
+    // The destination line names the page's own address, which follows the output file name.
+    connect(edtFilename, &QLineEdit::textChanged, this, [this] { showPublishDestination(); });
     connect(memAutoresponder, &QPlainTextEdit::textChanged, tmrFormCheck, qOverload<>(&QTimer::start));
     // An edit makes the running check's findings stale at once.
     connect(memAutoresponder, &QPlainTextEdit::textChanged, this, [this] { m_formCheckStop.request_stop(); });

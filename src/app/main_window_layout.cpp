@@ -400,8 +400,11 @@ void TfrmMain::buildPage6(QWidget* page) {
     btnPreview = button(page, "btnPreview", QStringLiteral("Preview"), 144, 127, 97, 25);
     btnPublish = button(page, "btnPublish", QStringLiteral("Publish..."), 249, 127, 97, 25);
     lblPublishDestination = placed(new QLabel(QString::fromLatin1(kNoWebHostText.data(), kNoWebHostText.size()), page),
-                                   "lblPublishDestination", 39, 160, 720, 17);
+                                   "lblPublishDestination", 39, 160, 640, 17);
     lblPublishDestination->setTextFormat(Qt::PlainText);
+    // The web host settings, reachable at any time; Publish... itself publishes once they are set.
+    btnPublishChange = button(page, "btnPublishChange", QStringLiteral("Change..."), 690, 157, 70, 23);
+    btnPublishChange->setAccessibleName(QStringLiteral("Change the web host settings"));
     lblPageCheck = label(page, QStringLiteral("Page check:"), 39, 185);
     lblPageCheck->setObjectName(QStringLiteral("lblPageCheck"));
     lstPageCheck = placed(new QListWidget(page), "lstPageCheck", 39, 203, 720, 172);
@@ -413,7 +416,7 @@ void TfrmMain::buildPage6(QWidget* page) {
     tmrPageCheck->setSingleShot(true);
     tmrPageCheck->setInterval(kFormCheckPauseMs);
 
-    tabOrder({rbtSaveWeb, edtFilename, rbtClipboard, btnFinish, btnPreview, btnPublish, lstPageCheck});
+    tabOrder({rbtSaveWeb, edtFilename, rbtClipboard, btnFinish, btnPreview, btnPublish, btnPublishChange, lstPageCheck});
 }
 
 } // namespace optiloom

@@ -4,12 +4,15 @@
 #include "desktop/launcher.h"
 #include "main_window.h"
 #include "message_box.h"
+#include "publish/paths.h"
 #include "publish_dialogs.h"
 #include "publish_job.h"
 #include "qt_text.h"
 #include "utils/file_io.h"
 
+#include <QCloseEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPointer>
 #include <QTemporaryDir>
 
@@ -38,7 +41,7 @@ void TfrmMain::showPublishDestination() {
     }
     std::string line(kNoWebHostText);
     try {
-        line = DestinationLine(LoadPublishSettings(publishSettingsFile()));
+        line = DestinationLine(LoadPublishSettings(publishSettingsFile()), ToBytes(edtFilename->text()));
     } catch (const Error&) {
         // An unreadable publish.ini is reported when Publish is pressed.
     }
@@ -56,15 +59,46 @@ PublishJob& TfrmMain::publishJob() {
         connect(m_publishJob, &PublishJob::finished, this, [this](const PublishOutcome& outcome) {
             guarded("btnPublishClick", [&] { publishFinished(outcome); });
         });
+        connect(m_publishJob, &PublishJob::secretNeeded, this, [this](bool passphrase) {
+            guarded("btnPublishClick", [&] {
+                answerSecret(*m_publishJob, m_publishSettings, passphrase, m_sessionPassword);
+                m_sessionPassword.clear();
+            });
+        });
     }
     return *m_publishJob;
 }
 
-// The helper's options for logging in and trusting the server, the same for a test and a publish.
-QStringList TfrmMain::publishLoginArgs(const PublishSettings& settings, const QString& password,
-                                       QByteArray& input) const {
-    QStringList args = {QStringLiteral("--machine-readable"), QStringLiteral("--known-hosts"),
-                        pathText(m_folders.userDir / kPublishKnownHostsFileName)};
+// The helper waits for a secret: the password typed in the settings for this run, else one asked for now. No
+// answer cancels the run.
+void TfrmMain::answerSecret(PublishJob& job, const PublishSettings& settings, bool passphrase, const QString& typed) {
+    if (!passphrase && !typed.isEmpty()) {
+        job.answer(typed);
+        return;
+    }
+    QString question =
+        passphrase
+            ? QStringLiteral("Passphrase of the key file %1:").arg(text(settings.keyFile))
+            : QStringLiteral("Password of %1 on %2:").arg(text(settings.user), text(ServerName(DestinationOf(settings))));
+    if (!passphrase && m_keyringMissing && !m_toldNoKeyring) {
+        m_toldNoKeyring = true;
+        question += QStringLiteral("\n\nNo keyring is available on this desktop, so your password is asked for each "
+                                   "time you publish and is never stored.");
+    }
+    const std::optional<QString> secret = msgMain->askPassword(question);
+    if (secret && !secret->isEmpty()) {
+        job.answer(*secret);
+    } else {
+        job.cancel();
+    }
+}
+
+// The helper's options for logging in and trusting the server, the same for a test and a publish. Secrets are
+// asked for on its standard input; host keys go to the known-hosts file optiloom-cli uses, which first takes in
+// the hosts trusted in the file the window kept beside publish.ini before.
+QStringList TfrmMain::publishLoginArgs(const PublishSettings& settings) const {
+    AdoptKnownHosts(m_folders.userDir / kPublishKnownHostsFileName, DefaultOwnKnownHosts());
+    QStringList args = {QStringLiteral("--machine-readable"), QStringLiteral("--ask-stdin")};
     switch (settings.login) {
     case PublishLogin::KeyFile:
         args << QStringLiteral("--identity") << text(settings.keyFile);
@@ -73,10 +107,6 @@ QStringList TfrmMain::publishLoginArgs(const PublishSettings& settings, const QS
         args << QStringLiteral("--agent");
         break;
     case PublishLogin::Password:
-        if (!password.isEmpty()) {
-            args << QStringLiteral("--password-stdin");
-            input = password.toUtf8() + '\n';
-        }
         break;
     }
     if (!settings.pinnedCertificate.empty()) {
@@ -93,11 +123,31 @@ void TfrmMain::btnPublishClick() {
         return;
     }
     const PublishSettings settings = LoadPublishSettings(publishSettingsFile());
-    if (!settings.configured()) {
+    if (!settings.configured() || CheckPublishSettings(settings).any()) {
         openPublishSettings(true);
         return;
     }
     startPublish(settings, {});
+}
+
+void TfrmMain::btnPublishChangeClick() {
+    openPublishSettings(false);
+}
+
+bool TfrmMain::closeDuringPublish(QCloseEvent* event) {
+    if (m_publishJob == nullptr || !m_publishJob->running()) {
+        return false;
+    }
+    event->ignore();
+    if (msgMain->ask(MessageBox::Kind::Information,
+                     QStringLiteral("Your page is being published. Cancel publishing and close Optiloom? The page on "
+                                    "the server stays as it was."),
+                     {QStringLiteral("Cancel publishing"), QStringLiteral("Keep publishing")}) == 0) {
+        // The window closes once the helper has stopped and removed its temporary file.
+        m_closeAfterPublish = true;
+        m_publishJob->cancel();
+    }
+    return true;
 }
 
 void TfrmMain::startPublish(const PublishSettings& settings, const QStringList& extraArgs) {
@@ -130,18 +180,17 @@ void TfrmMain::startPublish(const PublishSettings& settings, const QStringList& 
     m_publishSettings = settings;
     m_publishName = name;
     m_publishToSettings = false;
-    QByteArray input;
     QStringList args = {QStringLiteral("publish"), pathText(pageFile),
                         QStringLiteral("--to"),    text(DestinationAddress(destination)),
                         QStringLiteral("--name"),  text(name)};
-    args << publishLoginArgs(settings, m_sessionPassword, input) << extraArgs;
-    if (!input.isEmpty() && !m_keyringMissing) {
+    args << publishLoginArgs(settings) << extraArgs;
+    if (settings.login == PublishLogin::Password && !m_keyringMissing) {
         args << QStringLiteral("--save-password");
     }
-    publishJob().start(args, input, settings.login == PublishLogin::Agent);
+    publishJob().start(args, settings.login == PublishLogin::Agent);
 
     if (m_publishDialog == nullptr) {
-        m_publishDialog = new PublishProgressDialog(text(DestinationAddress(destination) + name), this);
+        m_publishDialog = new PublishProgressDialog(text(DestinationLine(settings, name)), this);
         m_publishDialog->setAttribute(Qt::WA_DeleteOnClose);
         m_publishDialog->setWindowModality(Qt::WindowModal);
         connect(m_publishDialog, &PublishProgressDialog::cancelRequested, this, [this] { publishJob().cancel(); });
@@ -175,6 +224,11 @@ void TfrmMain::tellNoKeyringOnce() {
 
 void TfrmMain::publishFinished(const PublishOutcome& outcome) {
     closePublishDialog();
+    if (m_closeAfterPublish) {
+        m_closeAfterPublish = false;
+        close();
+        return;
+    }
     if (outcome.keyringUnavailable) {
         tellNoKeyringOnce();
     }
@@ -237,8 +291,7 @@ void TfrmMain::confirmPublished() {
     const std::string address = PublicPageAddress(m_publishSettings, m_publishName);
     if (address.empty()) {
         msgMain->show(MessageBox::Kind::Information,
-                      text("Your page is published to " + DestinationAddress(DestinationOf(m_publishSettings)) +
-                           m_publishName + "."));
+                      text("Your page is published: " + DestinationLine(m_publishSettings, m_publishName) + "."));
         return;
     }
     if (msgMain->ask(MessageBox::Kind::Information, text("Your page is published. Its public address is:\n" + address),
@@ -254,6 +307,11 @@ void TfrmMain::openPublishSettings(bool publishAfter) {
     const QPointer<PublishSettingsDialog> guard(dialog);
     connect(dialog, &PublishSettingsDialog::testRequested, this,
             [this, guard] { guarded("btnPublishTestClick", [&] { testPublishConnection(guard, {}); }); });
+    connect(dialog, &QDialog::rejected, this, [this] {
+        if (m_testJob != nullptr) {
+            m_testJob->cancel();
+        }
+    });
     connect(dialog, &QDialog::accepted, this, [this, guard, publishAfter] {
         guarded("btnPublishOkClick", [&] {
             const PublishSettings settings = guard->settings();
@@ -275,6 +333,9 @@ void TfrmMain::testPublishConnection(const QPointer<PublishSettingsDialog>& dial
     if (dialog == nullptr) {
         return;
     }
+    if (!dialog->checkFields()) {
+        return;
+    }
     const PublishSettings settings = dialog->settings();
     PublishDestination destination;
     try {
@@ -286,17 +347,22 @@ void TfrmMain::testPublishConnection(const QPointer<PublishSettingsDialog>& dial
     if (m_testJob == nullptr) {
         m_testJob = new PublishJob(pathText(m_publishProgram), this);
     }
+    if (m_testJob->running()) {
+        return;
+    }
     m_testJob->disconnect(this);
     connect(m_testJob, &PublishJob::finished, this, [this, dialog](const PublishOutcome& outcome) {
         guarded("btnPublishTestClick", [&] { publishTestFinished(dialog, outcome); });
     });
-    QByteArray input;
-    const QString password = dialog->password().isEmpty() ? m_sessionPassword : dialog->password();
+    const QString typed = dialog->password();
+    connect(m_testJob, &PublishJob::secretNeeded, this, [this, settings, typed](bool passphrase) {
+        guarded("btnPublishTestClick", [&] { answerSecret(*m_testJob, settings, passphrase, typed); });
+    });
     QStringList args = {QStringLiteral("publish"), QStringLiteral("--test"), QStringLiteral("--to"),
                         text(DestinationAddress(destination))};
-    args << publishLoginArgs(settings, password, input) << extraArgs;
+    args << publishLoginArgs(settings) << extraArgs;
     dialog->showTestResult(QStringLiteral("Connecting to %1...").arg(text(ServerName(destination))));
-    m_testJob->start(args, input, settings.login == PublishLogin::Agent);
+    m_testJob->start(args, settings.login == PublishLogin::Agent);
 }
 
 void TfrmMain::publishTestFinished(const QPointer<PublishSettingsDialog>& dialog, const PublishOutcome& outcome) {

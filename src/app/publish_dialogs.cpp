@@ -2,8 +2,12 @@
 
 #include "qt_text.h"
 
+#include <algorithm>
+
 #include <QButtonGroup>
 #include <QComboBox>
+#include <QDir>
+#include <QFileDialog>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -22,6 +26,16 @@ namespace {
 template <class W> W* named(W* widget, const char* name) {
     widget->setObjectName(QString::fromLatin1(name));
     return widget;
+}
+
+// The problem of a field, shown under it while there is one.
+QLabel* problemLabel(const char* name) {
+    auto* label = named(new QLabel, name);
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    label->setStyleSheet(QStringLiteral("color: #b00000"));
+    label->hide();
+    return label;
 }
 
 QLineEdit* lineEdit(const char* name, const std::string& text) {
@@ -66,6 +80,12 @@ PublishSettingsDialog::PublishSettingsDialog(const PublishSettings& settings, QW
     edtPublishPassword->setPlaceholderText(QStringLiteral("leave empty to keep the one kept, or to be asked"));
     edtPublishKeyFile = lineEdit("edtPublishKeyFile", settings.keyFile);
     edtPublishKeyFile->setPlaceholderText(QStringLiteral("~/.ssh/id_ed25519"));
+    btnPublishBrowseKey = named(new QPushButton(QStringLiteral("Browse...")), "btnPublishBrowseKey");
+    btnPublishBrowseKey->setAccessibleName(QStringLiteral("Browse for the key file"));
+    lblPublishHostProblem = problemLabel("lblPublishHostProblem");
+    lblPublishUserProblem = problemLabel("lblPublishUserProblem");
+    lblPublishFolderProblem = problemLabel("lblPublishFolderProblem");
+    lblPublishKeyFileProblem = problemLabel("lblPublishKeyFileProblem");
     btnPublishTest = named(new QPushButton(QStringLiteral("Test connection")), "btnPublishTest");
     lblPublishTestResult = named(new QLabel, "lblPublishTestResult");
     lblPublishTestResult->setTextFormat(Qt::PlainText);
@@ -76,15 +96,22 @@ PublishSettingsDialog::PublishSettingsDialog(const PublishSettings& settings, QW
 
     auto* form = new QFormLayout;
     form->addRow(QStringLiteral("Protocol:"), cbxPublishProtocol);
-    form->addRow(QStringLiteral("Host:"), edtPublishHost);
-    form->addRow(QStringLiteral("Port:"), spnPublishPort);
-    form->addRow(QStringLiteral("User name:"), edtPublishUser);
-    form->addRow(QStringLiteral("Remote folder:"), edtPublishFolder);
-    form->addRow(QStringLiteral("Public address:"), edtPublishAddress);
+    form->addRow(QStringLiteral("&Host:"), edtPublishHost);
+    form->addRow(QString(), lblPublishHostProblem);
+    form->addRow(QStringLiteral("Po&rt:"), spnPublishPort);
+    form->addRow(QStringLiteral("&User name:"), edtPublishUser);
+    form->addRow(QString(), lblPublishUserProblem);
+    form->addRow(QStringLiteral("Remote &folder:"), edtPublishFolder);
+    form->addRow(QString(), lblPublishFolderProblem);
+    form->addRow(QStringLiteral("Public &address:"), edtPublishAddress);
     form->addRow(QStringLiteral("Log in with:"), rbtPublishPassword);
     form->addRow(QString(), edtPublishPassword);
     form->addRow(QString(), rbtPublishKeyFile);
-    form->addRow(QString(), edtPublishKeyFile);
+    auto* keyRow = new QHBoxLayout;
+    keyRow->addWidget(edtPublishKeyFile);
+    keyRow->addWidget(btnPublishBrowseKey);
+    form->addRow(QString(), keyRow);
+    form->addRow(QString(), lblPublishKeyFileProblem);
     form->addRow(QString(), rbtPublishAgent);
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(btnPublishTest);
@@ -100,6 +127,7 @@ PublishSettingsDialog::PublishSettingsDialog(const PublishSettings& settings, QW
     connect(logins, &QButtonGroup::buttonToggled, this, &PublishSettingsDialog::loginChanged);
     connect(btnPublishTest, &QPushButton::clicked, this, &PublishSettingsDialog::testRequested);
     connect(btnPublishOk, &QPushButton::clicked, this, &PublishSettingsDialog::tryAccept);
+    connect(btnPublishBrowseKey, &QPushButton::clicked, this, &PublishSettingsDialog::browseKeyFile);
     connect(btnPublishCancel, &QPushButton::clicked, this, &QDialog::reject);
     loginChanged();
     protocolChanged();
@@ -151,16 +179,37 @@ void PublishSettingsDialog::protocolChanged() {
 void PublishSettingsDialog::loginChanged() {
     edtPublishPassword->setEnabled(rbtPublishPassword->isChecked());
     edtPublishKeyFile->setEnabled(rbtPublishKeyFile->isChecked());
+    btnPublishBrowseKey->setEnabled(rbtPublishKeyFile->isChecked());
+}
+
+void PublishSettingsDialog::browseKeyFile() {
+    auto* chooser = new QFileDialog(this, QStringLiteral("Key file"), QDir::homePath() + QStringLiteral("/.ssh"));
+    chooser->setObjectName(QStringLiteral("dlgPublishKeyFile"));
+    chooser->setAttribute(Qt::WA_DeleteOnClose);
+    chooser->setFileMode(QFileDialog::ExistingFile);
+    // Key files are hidden in ~/.ssh and have no extension of their own.
+    chooser->setFilter(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    connect(chooser, &QFileDialog::fileSelected, this,
+            [this](const QString& file) { edtPublishKeyFile->setText(file); });
+    chooser->open();
+}
+
+bool PublishSettingsDialog::checkFields() {
+    const PublishSettingsProblems problems = CheckPublishSettings(settings());
+    const auto show = [](QLabel* label, const std::string& problem) {
+        label->setText(ToQString(problem));
+        label->setVisible(!problem.empty());
+    };
+    show(lblPublishHostProblem, problems.host);
+    show(lblPublishUserProblem, problems.user);
+    show(lblPublishFolderProblem, problems.folder);
+    show(lblPublishKeyFileProblem, problems.keyFile);
+    return !problems.any();
 }
 
 void PublishSettingsDialog::tryAccept() {
     const PublishSettings chosen = settings();
-    if (!chosen.configured()) {
-        showTestResult(QStringLiteral("Give the host and the user name."));
-        return;
-    }
-    if (chosen.login == PublishLogin::KeyFile && chosen.keyFile.empty()) {
-        showTestResult(QStringLiteral("Give the key file, or choose another way to log in."));
+    if (!checkFields()) {
         return;
     }
     try {
@@ -172,12 +221,15 @@ void PublishSettingsDialog::tryAccept() {
     accept();
 }
 
-PublishProgressDialog::PublishProgressDialog(const QString& target, QWidget* parent) : QDialog(parent) {
+PublishProgressDialog::PublishProgressDialog(const QString& target, QWidget* parent)
+    : QDialog(parent), m_target(target) {
     setObjectName(QStringLiteral("dlgPublish"));
     setAttribute(Qt::WA_WindowPropagation); // the window's font, not the desktop's
     setWindowTitle(QStringLiteral("Publishing"));
-    lblPublishTarget = named(new QLabel(target), "lblPublishTarget");
+    lblPublishTarget = named(new QLabel, "lblPublishTarget");
     lblPublishTarget->setTextFormat(Qt::PlainText);
+    lblPublishTarget->setToolTip(target);
+    lblPublishTarget->setAccessibleName(target);
     lblPublishBytes = named(new QLabel(QStringLiteral("Connecting...")), "lblPublishBytes");
     prgPublish = named(new QProgressBar, "prgPublish");
     prgPublish->setRange(0, 0);
@@ -194,7 +246,12 @@ PublishProgressDialog::PublishProgressDialog(const QString& target, QWidget* par
     layout->addLayout(buttons);
     connect(btnPublishCancel, &QPushButton::clicked, this, &PublishProgressDialog::cancelRequested);
     connect(btnPublishSettings, &QPushButton::clicked, this, &PublishProgressDialog::settingsRequested);
-    setMinimumWidth(420);
+    // As wide as the window, never wider: a long address loses its middle instead.
+    const int width = parent != nullptr ? std::min(parent->width(), 560) : 420;
+    setFixedWidth(width);
+    const QMargins margins = layout->contentsMargins();
+    lblPublishTarget->setText(lblPublishTarget->fontMetrics().elidedText(target, Qt::ElideMiddle,
+                                                                         width - margins.left() - margins.right()));
 }
 
 void PublishProgressDialog::setProgress(qint64 sent, qint64 total) {

@@ -28,6 +28,8 @@ public:
     void setPinnedCertificate(std::string fingerprint) { m_pinnedCertificate = std::move(fingerprint); }
     // The outcome of "Test connection", in plain words.
     void showTestResult(const QString& text);
+    // Shows what is wrong next to each field; true when the settings can be used.
+    bool checkFields();
 
 signals:
     void testRequested();
@@ -36,6 +38,7 @@ private:
     void protocolChanged();
     void loginChanged();
     void tryAccept();
+    void browseKeyFile();
 
     QComboBox* cbxPublishProtocol = nullptr;
     QLineEdit* edtPublishHost = nullptr;
@@ -48,6 +51,11 @@ private:
     QRadioButton* rbtPublishAgent = nullptr;
     QLineEdit* edtPublishPassword = nullptr;
     QLineEdit* edtPublishKeyFile = nullptr;
+    QPushButton* btnPublishBrowseKey = nullptr;
+    QLabel* lblPublishHostProblem = nullptr;
+    QLabel* lblPublishUserProblem = nullptr;
+    QLabel* lblPublishFolderProblem = nullptr;
+    QLabel* lblPublishKeyFileProblem = nullptr;
     QPushButton* btnPublishTest = nullptr;
     QLabel* lblPublishTestResult = nullptr;
     QPushButton* btnPublishOk = nullptr;
@@ -55,7 +63,8 @@ private:
     std::string m_pinnedCertificate;
 };
 
-// dlgPublish: where the page goes, the bytes sent so far, Settings... and Cancel.
+// dlgPublish: where the page goes (the middle of a long address elided, the dialog no wider than the window), the
+// bytes sent so far, Settings... and Cancel.
 class PublishProgressDialog : public QDialog {
     Q_OBJECT
 public:
@@ -67,6 +76,7 @@ signals:
     void settingsRequested();
 
 private:
+    QString m_target;
     QLabel* lblPublishTarget = nullptr;
     QLabel* lblPublishBytes = nullptr;
     QProgressBar* prgPublish = nullptr;

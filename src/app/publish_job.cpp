@@ -1,20 +1,37 @@
 #include "publish_job.h"
 
+#include "publish/helper_records.h"
 #include "qt_text.h"
 
 #include <QProcessEnvironment>
 
 namespace optiloom {
 
+namespace {
+
+// How long the helper has to stop by itself after a cancel.
+constexpr int kStopGraceMs = 1000;
+
+} // namespace
+
 PublishJob::PublishJob(QString program, QObject* parent) : QObject(parent), m_program(std::move(program)) {
+    m_killTimer.setSingleShot(true);
+    m_killTimer.setInterval(kStopGraceMs);
+    connect(&m_killTimer, &QTimer::timeout, this, [this] {
+        if (running()) {
+            m_process.kill();
+        }
+    });
     connect(&m_process, &QProcess::readyReadStandardOutput, this, &PublishJob::readOutput);
     connect(&m_process, &QProcess::finished, this, &PublishJob::done);
     connect(&m_process, &QProcess::errorOccurred, this, &PublishJob::failedToStart);
 }
 
-void PublishJob::start(const QStringList& args, const QByteArray& input, bool keepAgent) {
+void PublishJob::start(const QStringList& args, bool keepAgent) {
     m_pending.clear();
     m_output.clear();
+    m_message.clear();
+    m_cancelled = false;
     m_outcome = PublishOutcome{};
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     if (!keepAgent) {
@@ -22,55 +39,72 @@ void PublishJob::start(const QStringList& args, const QByteArray& input, bool ke
     }
     m_process.setProcessEnvironment(environment);
     m_process.start(m_program, args);
-    if (!input.isEmpty()) {
-        m_process.write(input);
+}
+
+void PublishJob::answer(const QString& secret) {
+    if (running()) {
+        m_process.write(secret.toUtf8() + '\n');
     }
-    m_process.closeWriteChannel();
 }
 
 void PublishJob::cancel() {
-    if (running()) {
+    if (running() && !m_cancelled) {
+        m_cancelled = true;
         m_process.terminate();
+        m_killTimer.start();
     }
 }
 
 void PublishJob::readOutput() {
     m_pending += m_process.readAllStandardOutput();
     for (qsizetype newline = m_pending.indexOf('\n'); newline >= 0; newline = m_pending.indexOf('\n')) {
-        const QString line = ToQString(m_pending.left(newline).toStdString());
+        const std::string line = m_pending.left(newline).toStdString();
         m_pending.remove(0, newline + 1);
-        const QStringList words = line.split(QLatin1Char(' '));
-        if (words.size() == 3 && words[0] == QLatin1String("progress")) {
-            emit progress(words[1].toLongLong(), words[2].toLongLong());
-        } else if (words.size() >= 2 && words[0] == QLatin1String("failure")) {
-            m_outcome.failure = words[1];
-            m_outcome.fingerprint = words.size() >= 3 ? words[2] : QString();
-        } else if (words[0] == QLatin1String("published")) {
+        // Only whole, known records count; anything else the helper printed is not read as one.
+        const std::optional<HelperRecord> record = ParseHelperRecord(line);
+        if (!record) {
+            continue;
+        }
+        switch (record->kind) {
+        case HelperRecordKind::Progress:
+            emit progress(static_cast<qint64>(record->first), static_cast<qint64>(record->second));
+            break;
+        case HelperRecordKind::Published:
             m_outcome.published = true;
-        } else if (words[0] != QLatin1String("listed")) {
-            m_output += line + QLatin1Char('\n');
+            break;
+        case HelperRecordKind::Failure:
+            m_outcome.failure = ToQString(record->word);
+            m_outcome.fingerprint = ToQString(record->fingerprint);
+            break;
+        case HelperRecordKind::Message:
+            m_message = ToQString(record->word);
+            break;
+        case HelperRecordKind::Text:
+            m_output += ToQString(record->word) + QLatin1Char('\n');
+            break;
+        case HelperRecordKind::NeedPassword:
+        case HelperRecordKind::NeedPassphrase:
+            emit secretNeeded(record->kind == HelperRecordKind::NeedPassphrase);
+            break;
+        case HelperRecordKind::NoKeyring:
+            m_outcome.keyringUnavailable = true;
+            break;
+        case HelperRecordKind::Listed:
+        case HelperRecordKind::Removed:
+            break;
         }
     }
 }
 
 void PublishJob::done(int exitCode, QProcess::ExitStatus status) {
+    m_killTimer.stop();
     readOutput();
-    const QString prefix = QStringLiteral("optiloom-cli: ");
-    QString message;
-    const QStringList lines =
-        ToQString(m_process.readAllStandardError().toStdString()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    for (QString line : lines) {
-        if (line.contains(QLatin1String("keyring cannot be used"))) {
-            m_outcome.keyringUnavailable = true;
-            continue;
-        }
-        if (line.startsWith(prefix)) {
-            line.remove(0, prefix.size());
-        }
-        message += (message.isEmpty() ? QString() : QStringLiteral("\n")) + line;
-    }
     m_outcome.published = m_outcome.published || (status == QProcess::NormalExit && exitCode == 0);
-    m_outcome.message = m_outcome.published || message.isEmpty() ? m_output.trimmed() : message;
+    if (m_cancelled && !m_outcome.published) {
+        // Whatever the helper said last, the user asked for this end.
+        m_outcome.failure = QStringLiteral("cancelled");
+    }
+    m_outcome.message = m_outcome.published || m_message.isEmpty() ? m_output.trimmed() : m_message;
     if (!m_outcome.published && m_outcome.message.isEmpty()) {
         m_outcome.message = QStringLiteral("The publishing helper stopped without saying why.");
     }

@@ -1,5 +1,5 @@
-// One run of the publishing helper (optiloom-cli publish ... --machine-readable) in its own process, so the
-// network libraries never load into the window and the window stays responsive while the page is sent.
+// One run of the publishing helper (optiloom-cli publish ... --machine-readable --ask-stdin) in its own process, so
+// the network libraries never load into the window and the window stays responsive while the page is sent.
 #pragma once
 
 #include <QByteArray>
@@ -7,16 +7,17 @@
 #include <QProcess>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 
 namespace optiloom {
 
 struct PublishOutcome {
     bool published = false;
-    // "unknown-host-key", "untrusted-certificate", "no-password", "login-refused", "cancelled", ...; empty when
-    // the helper gave no kind (it could not be started, or it ended without saying).
+    // "unknown-host-key", "untrusted-certificate", "no-password", "login-refused", "cancelled", "stalled", "busy",
+    // ...; empty when the helper gave no kind (it could not be started, or it ended without saying).
     QString failure;
     QString fingerprint;
-    // The helper's own words (its standard error, without the program name), or its standard output on success.
+    // The helper's own words for a failure, or its text lines on success.
     QString message;
     // The helper said the desktop's keyring could not be used.
     bool keyringUnavailable = false;
@@ -27,15 +28,20 @@ class PublishJob : public QObject {
 public:
     PublishJob(QString program, QObject* parent);
 
-    // Starts the helper with args; input goes to its standard input (a password never goes on the command line).
-    // keepAgent passes the ssh-agent's socket on; otherwise the helper does not see an agent.
-    void start(const QStringList& args, const QByteArray& input, bool keepAgent);
+    // Starts the helper with args. Its standard input stays open for the secrets it asks for (a password never
+    // goes on the command line). keepAgent passes the ssh-agent's socket on; otherwise the helper sees no agent.
+    void start(const QStringList& args, bool keepAgent);
     bool running() const { return m_process.state() != QProcess::NotRunning; }
-    // Asks the helper to stop; it removes its temporary file on the server and ends with "cancelled".
+    // Answers a secretNeeded request.
+    void answer(const QString& secret);
+    // Asks the helper to stop (it ends blocking network calls, removes its temporary file while the server
+    // answers, and reports "cancelled"), and ends it for good one second later if it has not ended by then.
     void cancel();
 
 signals:
     void progress(qint64 sent, qint64 total);
+    // The helper waits for a password (or, with passphrase, a key's passphrase) on its standard input.
+    void secretNeeded(bool passphrase);
     void finished(const PublishOutcome& outcome);
 
 private:
@@ -45,9 +51,12 @@ private:
 
     QString m_program;
     QProcess m_process;
+    QTimer m_killTimer;
     QByteArray m_pending;
     PublishOutcome m_outcome;
     QString m_output;
+    QString m_message;
+    bool m_cancelled = false;
 };
 
 } // namespace optiloom

@@ -1,6 +1,6 @@
 #include "branding.h"
 
-#include "ini_file.h"
+#include "utils/ini_file.h"
 #include "utils/conversions.h"
 #include "utils/file_io.h"
 

@@ -22,6 +22,8 @@ struct PublishOptions {
     bool passwordStdin = false;
     bool savePassword = false;
     bool machineReadable = false;
+    bool askStdin = false;
+    std::optional<long> timeout;
 };
 
 // Consumes the option just read by reader when it is a publishing option; false when it is not one.

@@ -5,6 +5,7 @@
 
 #include <charconv>
 #include <optional>
+#include <random>
 #include <vector>
 
 namespace optiloom {
@@ -13,6 +14,7 @@ namespace {
 
 constexpr std::string_view kSftpScheme = "sftp://";
 constexpr std::string_view kFtpsScheme = "ftps://";
+constexpr std::string_view kTemporarySuffix = ".optiloom-tmp";
 constexpr std::string_view kExample = "sftp://user@host/folder/ or ftps://user@host/folder/";
 
 [[noreturn]] void refuse(std::string_view address, const std::string& why) {
@@ -36,15 +38,6 @@ std::string percentEncodeUser(std::string_view user) {
     });
 }
 
-bool hasControlCharacter(std::string_view text) {
-    for (const char c : text) {
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) {
-            return true;
-        }
-    }
-    return false;
-}
-
 std::vector<std::string_view> splitPath(std::string_view path) {
     std::vector<std::string_view> parts;
     size_t start = 0;
@@ -64,23 +57,10 @@ void checkHost(std::string_view address, std::string_view host) {
     if (host.empty()) {
         refuse(address, "it names no host (" + std::string(kExample) + ")");
     }
-    if (host.front() == '[') {
-        if (host.back() != ']' || host.size() < 3) {
-            refuse(address, "the bracketed IPv6 host is not closed");
-        }
-        for (const char c : host.substr(1, host.size() - 2)) {
-            if (HexDigitValue(c) < 0 && c != ':' && c != '.') {
-                refuse(address, "the IPv6 host holds a character that is not part of an address");
-            }
-        }
-        return;
-    }
-    for (const char c : host) {
-        const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
-                        c == '.' || c == '_';
-        if (!ok) {
-            refuse(address, "the host name \"" + std::string(host) + "\" holds a character host names cannot hold");
-        }
+    if (!IsHostName(host)) {
+        refuse(address, host.front() == '['
+                            ? std::string("the bracketed IPv6 host is not an address")
+                            : "the host name \"" + std::string(host) + "\" holds a character host names cannot hold");
     }
 }
 
@@ -103,7 +83,7 @@ PublishDestination ParseDestination(std::string_view address) {
     } else {
         refuse(address, "it must start with sftp:// or ftps:// (" + std::string(kExample) + ")");
     }
-    if (hasControlCharacter(address) || address.find(' ') != std::string_view::npos) {
+    if (HasControlCharacter(address) || address.find(' ') != std::string_view::npos) {
         refuse(address, "it holds a space or a control character; write them as %20 and the like");
     }
     if (address.find_first_of("?#\\") != std::string_view::npos) {
@@ -127,7 +107,7 @@ PublishDestination ParseDestination(std::string_view address) {
     if (destination.user.empty()) {
         refuse(address, "the user name before \"@\" is empty");
     }
-    if (hasControlCharacter(destination.user)) {
+    if (HasControlCharacter(destination.user)) {
         refuse(address, "the user name holds a control character");
     }
 
@@ -156,7 +136,7 @@ PublishDestination ParseDestination(std::string_view address) {
         folderPath.remove_prefix(1);
     }
     const std::string folder = percentDecode(address, folderPath);
-    if (hasControlCharacter(folder)) {
+    if (HasControlCharacter(folder)) {
         refuse(address, "the folder holds a control character");
     }
     std::string normalized = absolute ? "/" : "";
@@ -191,6 +171,40 @@ std::string DestinationAddress(const PublishDestination& destination) {
     return address;
 }
 
+bool IsHostName(std::string_view host) {
+    if (host.empty()) {
+        return false;
+    }
+    if (host.front() == '[') {
+        if (host.back() != ']' || host.size() < 3) {
+            return false;
+        }
+        for (const char c : host.substr(1, host.size() - 2)) {
+            if (HexDigitValue(c) < 0 && c != ':' && c != '.') {
+                return false;
+            }
+        }
+        return true;
+    }
+    for (const char c : host) {
+        const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+                        c == '.' || c == '_';
+        if (!ok) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool HasControlCharacter(std::string_view text) {
+    for (const char c : text) {
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) {
+            return true;
+        }
+    }
+    return false;
+}
+
 std::string ServerName(const PublishDestination& destination) {
     const bool sftp = destination.protocol == PublishProtocol::Sftp;
     if (destination.port == (sftp ? kDefaultSftpPort : kDefaultFtpPort)) {
@@ -214,7 +228,7 @@ std::string CheckRemoteName(std::string_view name) {
     if (name.find('\\') != std::string_view::npos) {
         refuseName("use \"/\" between folders, not \"\\\"");
     }
-    if (hasControlCharacter(name)) {
+    if (HasControlCharacter(name)) {
         refuseName("it holds a control character");
     }
     for (const std::string_view part : splitPath(name)) {
@@ -238,8 +252,28 @@ std::string RemoteBaseName(std::string_view remoteName) {
     return std::string(slash == std::string_view::npos ? remoteName : remoteName.substr(slash + 1));
 }
 
-std::string TemporaryRemoteName(std::string_view remoteName) {
-    return RemoteFolderOf(remoteName) + "." + RemoteBaseName(remoteName) + ".optiloom-tmp";
+std::string TemporaryRemoteName(std::string_view remoteName, std::string_view token) {
+    return RemoteFolderOf(remoteName) + "." + RemoteBaseName(remoteName) + "." + std::string(token) +
+           std::string(kTemporarySuffix);
+}
+
+std::string NewTemporaryToken() {
+    std::random_device source;
+    std::string token;
+    for (int i = 0; i < 12; ++i) {
+        token += HexDigit(source(), HexCase::Lower);
+    }
+    return token;
+}
+
+bool IsTemporaryNameOf(std::string_view entry, std::string_view base) {
+    const std::string prefix = "." + std::string(base) + ".";
+    if (!entry.starts_with(prefix) || !entry.ends_with(kTemporarySuffix)) {
+        return false;
+    }
+    // ".<base>.optiloom-tmp" has the prefix's dot shared with the suffix's; a token sits between them otherwise.
+    return entry.size() == prefix.size() - 1 + kTemporarySuffix.size() ||
+           entry.size() > prefix.size() + kTemporarySuffix.size();
 }
 
 } // namespace optiloom

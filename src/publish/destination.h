@@ -41,6 +41,9 @@ enum class PublishFailure {
     Server,               // the server refused an operation; the message carries its own words
     Cancelled,            // the user stopped the transfer
     NoPassword,           // a password is needed and none was given or stored
+    Stalled,              // the server stopped answering mid-way (no reply, no bytes acknowledged)
+    Busy,                 // this computer is already publishing to the same place
+    DiskFull,             // the server has no room left for the page
 };
 
 class PublishError : public Error {
@@ -71,8 +74,22 @@ std::string ServerName(const PublishDestination& destination);
 // Refuses "..", ".", absolute paths, empty components, backslashes and control characters; returns the name.
 std::string CheckRemoteName(std::string_view name);
 
-// The temporary name an upload goes to before the one rename over the target: ".<name>.optiloom-tmp" beside it.
-std::string TemporaryRemoteName(std::string_view remoteName);
+// The temporary name one upload goes to before the one rename over the target, beside it:
+// ".<name>.<token>.optiloom-tmp", the token different for every upload so two uploads never share a file.
+std::string TemporaryRemoteName(std::string_view remoteName, std::string_view token);
+
+// A fresh random token for TemporaryRemoteName: 12 lower-case hexadecimal digits.
+std::string NewTemporaryToken();
+
+// Whether entry (a name in the page's folder) is a temporary file of an upload of the page named base, or the
+// fixed temporary name earlier versions used (".<base>.optiloom-tmp").
+bool IsTemporaryNameOf(std::string_view entry, std::string_view base);
+
+// A host name (letters, digits, "-", "_", ".") or a bracketed IPv6 address, as an address may hold it.
+bool IsHostName(std::string_view host);
+
+// True when text holds a control character (below 0x20, or DEL).
+bool HasControlCharacter(std::string_view text);
 
 // The text in double quotes, as messages name files, hosts and users.
 inline std::string InQuotes(std::string_view text) {

@@ -1,9 +1,10 @@
 #include "publish_settings.h"
 
-#include "branding/ini_file.h"
+#include "utils/ini_file.h"
 #include "utils/conversions.h"
 #include "utils/file_io.h"
 
+#include <algorithm>
 #include <charconv>
 
 namespace optiloom {
@@ -54,15 +55,59 @@ PublishDestination DestinationOf(const PublishSettings& settings) {
     return ParseDestination(DestinationAddress(destination));
 }
 
-std::string DestinationLine(const PublishSettings& settings) {
-    if (!settings.configured()) {
+std::string DestinationLine(const PublishSettings& settings, const std::string& remoteName) {
+    if (!settings.configured() || CheckPublishSettings(settings).any()) {
         return std::string(kNoWebHostText);
     }
     try {
-        return DestinationAddress(DestinationOf(settings));
+        const PublishDestination destination = DestinationOf(settings);
+        if (const std::string address = PublicPageAddress(settings, remoteName); !address.empty()) {
+            return address;
+        }
+        return destination.folder + remoteName + " on " + ServerName(destination);
     } catch (const PublishError&) {
         return std::string(kNoWebHostText);
     }
+}
+
+PublishSettingsProblems CheckPublishSettings(const PublishSettings& settings) {
+    PublishSettingsProblems problems;
+    if (settings.host.empty()) {
+        problems.host = "Type the name of your web host's server, such as example.com.";
+    } else if (!IsHostName(settings.host)) {
+        problems.host = "A host name holds only letters, digits, \"-\", \"_\" and \".\" (no spaces), or an "
+                        "IPv6 address in brackets.";
+    }
+    if (settings.user.empty()) {
+        problems.user = "Type the user name you log in with.";
+    } else if (HasControlCharacter(settings.user)) {
+        problems.user = "The user name cannot hold line breaks or tabs.";
+    }
+    std::string_view folder = settings.folder;
+    if (HasControlCharacter(folder)) {
+        problems.folder = "The folder cannot hold line breaks or tabs.";
+    }
+    while (folder.starts_with('/')) {
+        folder.remove_prefix(1);
+    }
+    while (folder.ends_with('/')) {
+        folder.remove_suffix(1);
+    }
+    for (size_t start = 0; problems.folder.empty() && !folder.empty() && start <= folder.size();) {
+        const size_t slash = std::min(folder.find('/', start), folder.size());
+        const std::string_view part = folder.substr(start, slash - start);
+        if (part.empty()) {
+            problems.folder = "The folder has \"//\" inside it; write each folder name once.";
+        } else if (part == "." || part == "..") {
+            problems.folder = "The folder cannot hold \".\" or \"..\"; type the folder itself.";
+        }
+        start = slash + 1;
+    }
+    if (settings.protocol == PublishProtocol::Sftp && settings.login == PublishLogin::KeyFile &&
+        settings.keyFile.empty()) {
+        problems.keyFile = "Choose your key file, or another way to log in.";
+    }
+    return problems;
 }
 
 std::string PublicPageAddress(const PublishSettings& settings, const std::string& remoteName) {

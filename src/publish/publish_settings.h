@@ -37,8 +37,20 @@ struct PublishSettings {
 // The destination the settings describe; PublishError(BadAddress) saying what is wrong with them.
 PublishDestination DestinationOf(const PublishSettings& settings);
 
-// The line under the buttons: the destination address, or "No web host set up yet".
-std::string DestinationLine(const PublishSettings& settings);
+// The line under the buttons: where the page named remoteName goes. Its public address when one is set, else
+// its path on the server ("public_html/offer/index.htm on example.com"); "No web host set up yet" without
+// settings that can be used.
+std::string DestinationLine(const PublishSettings& settings, const std::string& remoteName);
+
+// What is wrong with the settings, field by field in the window's words; every text empty when they can be used.
+struct PublishSettingsProblems {
+    std::string host;
+    std::string user;
+    std::string folder;
+    std::string keyFile;
+    bool any() const { return !host.empty() || !user.empty() || !folder.empty() || !keyFile.empty(); }
+};
+PublishSettingsProblems CheckPublishSettings(const PublishSettings& settings);
 
 // The public address of the page published under remoteName: the settings' public address as given when it
 // names a page (it does not end in "/"), otherwise that address with remoteName appended. Empty without one.

@@ -1,7 +1,10 @@
 // FTP over explicit TLS through libcurl: "AUTH TLS" before the login, TLS on every data connection, the
 // certificate verified against the system's trust store or pinned by its SHA256 fingerprint, STOR to a
 // temporary name and RNFR/RNTO over the live page.
+#include "connect.h"
 #include "publisher.h"
+#include "watchdog.h"
+
 #include "utils/conversions.h"
 #include "utils/percent_coding.h"
 
@@ -10,8 +13,12 @@
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
 
+#include <ctime>
 #include <memory>
 #include <mutex>
+#include <utility>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace optiloom {
 
@@ -84,7 +91,12 @@ std::string percentEncodePath(std::string_view path) {
     });
 }
 
-// The last line the server answered with: its own words for a refusal.
+// What the server answered: its last line (its own words for a refusal) and every line (MLST facts).
+struct Replies {
+    std::string last;
+    std::vector<std::string> lines;
+};
+
 int recordReply(CURL*, curl_infotype type, char* data, size_t size, void* argument) {
     if (type == CURLINFO_HEADER_IN) {
         std::string line(data, size);
@@ -92,16 +104,61 @@ int recordReply(CURL*, curl_infotype type, char* data, size_t size, void* argume
             line.pop_back();
         }
         if (!line.empty()) {
-            *static_cast<std::string*>(argument) = line;
+            auto* replies = static_cast<Replies*>(argument);
+            replies->last = line;
+            replies->lines.push_back(std::move(line));
         }
     }
     return 0;
+}
+
+// Every socket curl opens is handed to the watchdog, which shuts it down on a cancel or a stall.
+curl_socket_t openSocket(void* argument, curlsocktype, curl_sockaddr* address) {
+    const curl_socket_t fd = ::socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
+    if (fd != CURL_SOCKET_BAD) {
+        static_cast<TransferWatchdog*>(argument)->watch(fd);
+    }
+    return fd;
+}
+
+int closeSocket(void* argument, curl_socket_t fd) {
+    static_cast<TransferWatchdog*>(argument)->forget(fd);
+    return ::close(fd);
+}
+
+// The permission bits MLST reports as "unix.mode=0640;" among its facts; nullopt when it reports none.
+std::optional<std::uint32_t> unixMode(const std::vector<std::string>& lines) {
+    for (const std::string& line : lines) {
+        const size_t at = line.find("unix.mode=");
+        if (at == std::string::npos) {
+            continue;
+        }
+        std::uint32_t mode = 0;
+        size_t digits = 0;
+        for (size_t i = at + 10; i < line.size() && line[i] >= '0' && line[i] <= '7'; ++i, ++digits) {
+            mode = mode * 8 + static_cast<std::uint32_t>(line[i] - '0');
+        }
+        if (digits > 0 && mode <= 07777) {
+            return mode;
+        }
+    }
+    return std::nullopt;
+}
+
+std::string octal(std::uint32_t mode) {
+    std::string text;
+    for (int shift = 9; shift >= 0; shift -= 3) {
+        text += static_cast<char>('0' + ((mode >> shift) & 7));
+    }
+    return text;
 }
 
 struct Upload {
     std::string_view page;
     size_t offset = 0;
     const PublishRequest* request = nullptr;
+    TransferWatchdog* watchdog = nullptr;
+    curl_off_t lastSent = 0;
 };
 
 size_t readPage(char* buffer, size_t size, size_t count, void* argument) {
@@ -117,10 +174,20 @@ int reportProgress(void* argument, curl_off_t, curl_off_t, curl_off_t total, cur
     if (upload->request->cancelRequested && upload->request->cancelRequested()) {
         return 1;
     }
-    if (upload->request->progress && total > 0 && sent > 0) {
-        upload->request->progress(static_cast<std::uint64_t>(sent), static_cast<std::uint64_t>(total));
+    if (sent > upload->lastSent) {
+        upload->lastSent = sent;
+        upload->watchdog->progressed();
+        if (upload->request->progress && total > 0) {
+            upload->request->progress(static_cast<std::uint64_t>(sent), static_cast<std::uint64_t>(total));
+        }
     }
     return 0;
+}
+
+// Requests other than the upload: a cancel still ends them at once.
+int checkCancel(void* argument, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    const auto* request = static_cast<const PublishRequest*>(argument);
+    return request->cancelRequested && request->cancelRequested() ? 1 : 0;
 }
 
 size_t collectText(char* data, size_t size, size_t count, void* argument) {
@@ -130,9 +197,15 @@ size_t collectText(char* data, size_t size, size_t count, void* argument) {
 
 class FtpSession {
 public:
-    explicit FtpSession(const PublishRequest& request) : m_request(request), m_dest(request.destination) {
+    FtpSession(const PublishRequest& request, TransferWatchdog& watchdog)
+        : m_request(request), m_dest(request.destination), m_watchdog(&watchdog), m_password(request.password) {
         initCurl();
-        if (request.password.empty()) {
+        if (m_password.empty() && request.askSecret) {
+            watchdog.setStallClock(false);
+            m_password = request.askSecret(SecretKind::Password).value_or("");
+            watchdog.setStallClock(true);
+        }
+        if (m_password.empty()) {
             throw PublishError(PublishFailure::NoPassword, "A password is needed to log in as " +
                                                                InQuotes(m_dest.user) + " on " +
                                                                InQuotes(ServerName(m_dest)));
@@ -140,13 +213,16 @@ public:
         m_check.pinned = request.pinnedCertificate;
     }
 
+    TransferWatchdog& watchdog() { return *m_watchdog; }
+    const Replies& replies() const { return m_reply; }
+
     // A fresh handle for one request to path (relative to the destination's folder).
     Curl start(std::string_view path) {
         Curl curl(curl_easy_init());
         if (!curl) {
             throw PublishError(PublishFailure::Server, "Cannot start an FTP session (out of memory)");
         }
-        m_reply.clear();
+        m_reply = Replies{};
         m_check.seen.clear();
         m_check.untrusted = false;
         m_check.pinMismatch = false;
@@ -161,11 +237,21 @@ public:
         curl_easy_setopt(handle, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_ALL));
         curl_easy_setopt(handle, CURLOPT_FTPSSLAUTH, static_cast<long>(CURLFTPAUTH_TLS));
         curl_easy_setopt(handle, CURLOPT_USERNAME, m_dest.user.c_str());
-        curl_easy_setopt(handle, CURLOPT_PASSWORD, m_request.password.c_str());
+        curl_easy_setopt(handle, CURLOPT_PASSWORD, m_password.c_str());
         curl_easy_setopt(handle, CURLOPT_NETRC, static_cast<long>(CURL_NETRC_IGNORED));
-        curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT, m_request.timeoutSeconds);
+        curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT, m_request.connectTimeoutSeconds);
         curl_easy_setopt(handle, CURLOPT_FTP_RESPONSE_TIMEOUT, m_request.timeoutSeconds);
+        // No byte moved for the stall limit ends a transfer; the watchdog does the same for the whole request.
+        curl_easy_setopt(handle, CURLOPT_LOW_SPEED_LIMIT, 1L);
+        curl_easy_setopt(handle, CURLOPT_LOW_SPEED_TIME, m_request.timeoutSeconds);
         curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
+        curl_easy_setopt(handle, CURLOPT_OPENSOCKETFUNCTION, openSocket);
+        curl_easy_setopt(handle, CURLOPT_OPENSOCKETDATA, m_watchdog);
+        curl_easy_setopt(handle, CURLOPT_CLOSESOCKETFUNCTION, closeSocket);
+        curl_easy_setopt(handle, CURLOPT_CLOSESOCKETDATA, m_watchdog);
+        curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
+        curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, checkCancel);
+        curl_easy_setopt(handle, CURLOPT_XFERINFODATA, &m_request);
         curl_easy_setopt(handle, CURLOPT_SSL_CTX_FUNCTION, setUpTls);
         curl_easy_setopt(handle, CURLOPT_SSL_CTX_DATA, &m_check);
         if (!m_request.pinnedCertificate.empty()) {
@@ -186,13 +272,31 @@ public:
     void perform(CURL* handle, std::string_view doing) {
         const CURLcode code = curl_easy_perform(handle);
         if (code != CURLE_OK) {
-            fail(code, doing);
+            fail(code, doing, handle);
         }
+        m_watchdog->progressed();
     }
 
-    [[noreturn]] void fail(CURLcode code, std::string_view doing) {
+    [[noreturn]] void fail(CURLcode code, std::string_view doing, CURL* handle) {
         const std::string server = InQuotes(ServerName(m_dest));
-        const std::string says = m_reply.empty() ? std::string() : " The server said: " + InQuotes(m_reply);
+        const std::string says = m_reply.last.empty() ? std::string() : " The server said: " + InQuotes(m_reply.last);
+        const TransferWatchdog::Reason fired = m_watchdog->fired();
+        curl_off_t connectedAfter = 0;
+        curl_easy_getinfo(handle, CURLINFO_CONNECT_TIME_T, &connectedAfter);
+        if (fired == TransferWatchdog::Reason::Cancelled || code == CURLE_ABORTED_BY_CALLBACK) {
+            ThrowCancelled();
+        }
+        if (fired == TransferWatchdog::Reason::Stalled || (code == CURLE_OPERATION_TIMEDOUT && connectedAfter > 0)) {
+            throw PublishError(PublishFailure::Stalled,
+                               "The server " + server + " stopped answering (nothing for " +
+                                   std::to_string(m_request.timeoutSeconds) +
+                                   " seconds); the page on the server is unchanged");
+        }
+        if (m_reply.last.starts_with("452") || m_reply.last.starts_with("552")) {
+            throw PublishError(PublishFailure::DiskFull,
+                               "The server has no room left for the page: it said " + InQuotes(m_reply.last) +
+                                   ". Free some space on your web host; the page on the server is unchanged");
+        }
         if (m_check.pinMismatch) {
             throw PublishError(PublishFailure::UntrustedCertificate,
                                "WARNING: THE CERTIFICATE OF " + server +
@@ -221,7 +325,7 @@ public:
                                    ": the connection was refused. Check the host name and the port");
         case CURLE_OPERATION_TIMEDOUT:
             throw PublishError(PublishFailure::ConnectionRefused, "The server " + server + " did not answer within " +
-                                                                      std::to_string(m_request.timeoutSeconds) +
+                                                                      std::to_string(m_request.connectTimeoutSeconds) +
                                                                       " seconds");
         case CURLE_USE_SSL_FAILED:
             throw PublishError(PublishFailure::Server,
@@ -237,89 +341,46 @@ public:
             throw PublishError(PublishFailure::FolderMissing,
                                "The remote folder " + InQuotes(m_dest.folder.empty() ? "." : m_dest.folder) +
                                    " does not exist on " + server + " or cannot be entered." + says);
-        case CURLE_ABORTED_BY_CALLBACK:
-            throw PublishError(PublishFailure::Cancelled,
-                               "Publishing was cancelled; the page on the server is unchanged");
         default:
             throw PublishError(PublishFailure::Server, "FTP over TLS failed while " + std::string(doing) + ": " +
                                                            curl_easy_strerror(code) + "." + says);
         }
     }
 
-    // Best effort: removes a temporary file after a failed or cancelled upload, on a connection of its own.
-    void removeQuietly(std::string_view folder, std::string_view name) noexcept {
+    // Best effort: removes a temporary file after a failed or cancelled upload, on a connection of its own
+    // watched by a watchdog of its own with a short limit (the window ends the helper a second after a cancel).
+    // True when it was removed.
+    bool removeQuietly(std::string_view folder, std::string_view name) noexcept {
+        TransferWatchdog cleanup(nullptr, std::chrono::milliseconds(800));
+        TransferWatchdog* const main = std::exchange(m_watchdog, &cleanup);
+        bool removed = false;
         try {
             Curl curl = start(folder);
             List commands(curl_slist_append(nullptr, ("DELE " + std::string(name)).c_str()));
             curl_easy_setopt(curl.get(), CURLOPT_NOBODY, 1L);
             curl_easy_setopt(curl.get(), CURLOPT_QUOTE, commands.get());
-            curl_easy_perform(curl.get());
-        } catch (...) {
+            curl_easy_setopt(curl.get(), CURLOPT_NOPROGRESS, 1L);
+            removed = curl_easy_perform(curl.get()) == CURLE_OK;
+        } catch (const Error&) {
+            removed = false;
         }
+        m_watchdog = main;
+        return removed;
     }
 
 private:
     const PublishRequest& m_request;
     const PublishDestination& m_dest;
+    TransferWatchdog* m_watchdog;
+    std::string m_password;
     CertificateCheck m_check;
-    std::string m_reply;
+    Replies m_reply;
     std::string m_url;
     std::string m_caFile;
 };
 
-} // namespace
 
-PublishResult PublishFtpTls(const PublishRequest& request, std::string_view page) {
-    const std::string name = CheckRemoteName(request.remoteName);
-    const std::string folder = RemoteFolderOf(name);
-    const std::string base = RemoteBaseName(name);
-    const std::string temporary = RemoteBaseName(TemporaryRemoteName(name));
-
-    FtpSession session(request);
-    Curl curl = session.start(folder + temporary);
-    CURL* handle = curl.get();
-    Upload upload{page, 0, &request};
-    // After the STOR, in the folder of the page: one rename over the live page.
-    List rename(curl_slist_append(nullptr, ("RNFR " + temporary).c_str()));
-    curl_slist_append(rename.get(), ("RNTO " + base).c_str());
-    curl_easy_setopt(handle, CURLOPT_UPLOAD, 1L);
-    curl_easy_setopt(handle, CURLOPT_READFUNCTION, readPage);
-    curl_easy_setopt(handle, CURLOPT_READDATA, &upload);
-    curl_easy_setopt(handle, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(page.size()));
-    curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, reportProgress);
-    curl_easy_setopt(handle, CURLOPT_XFERINFODATA, &upload);
-    curl_easy_setopt(handle, CURLOPT_POSTQUOTE, rename.get());
-    const CURLcode code = curl_easy_perform(handle);
-    if (code != CURLE_OK) {
-        // Once the login succeeded the temporary file may exist, partly written or never renamed.
-        long response = 0;
-        curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &response);
-        const bool loggedIn = code == CURLE_ABORTED_BY_CALLBACK || code == CURLE_QUOTE_ERROR ||
-                              code == CURLE_UPLOAD_FAILED || code == CURLE_SEND_ERROR || code == CURLE_RECV_ERROR ||
-                              code == CURLE_PARTIAL_FILE || code == CURLE_OPERATION_TIMEDOUT;
-        try {
-            session.fail(code, "uploading the page");
-        } catch (const PublishError&) {
-            if (loggedIn) {
-                session.removeQuietly(folder, temporary);
-            }
-            throw;
-        }
-    }
-    PublishResult result;
-    result.bytes = page.size();
-    return result;
-}
-
-std::vector<std::string> ListFtpTls(const PublishRequest& request) {
-    FtpSession session(request);
-    Curl curl = session.start("");
-    std::string listing;
-    curl_easy_setopt(curl.get(), CURLOPT_DIRLISTONLY, 1L);
-    curl_easy_setopt(curl.get(), CURLOPT_WRITEFUNCTION, collectText);
-    curl_easy_setopt(curl.get(), CURLOPT_WRITEDATA, &listing);
-    session.perform(curl.get(), "listing the remote folder");
+std::vector<std::string> splitListing(const std::string& listing) {
     std::vector<std::string> names;
     size_t start = 0;
     while (start < listing.size()) {
@@ -337,6 +398,123 @@ std::vector<std::string> ListFtpTls(const PublishRequest& request) {
         start = end + 1;
     }
     return names;
+}
+
+// Lists the page's folder and asks for the live page's facts (MLST) on the same connection: the names there,
+// and the live page's permission bits when the server reports them.
+std::vector<std::string> lookAround(FtpSession& session, const std::string& folder, const std::string& base,
+                                    std::optional<std::uint32_t>& mode) {
+    Curl curl = session.start(folder);
+    std::string listing;
+    // A page that does not exist yet makes MLST fail; "*" lets the listing go on.
+    List facts(curl_slist_append(nullptr, ("*MLST " + base).c_str()));
+    curl_easy_setopt(curl.get(), CURLOPT_QUOTE, facts.get());
+    curl_easy_setopt(curl.get(), CURLOPT_DIRLISTONLY, 1L);
+    curl_easy_setopt(curl.get(), CURLOPT_WRITEFUNCTION, collectText);
+    curl_easy_setopt(curl.get(), CURLOPT_WRITEDATA, &listing);
+    session.perform(curl.get(), "listing the remote folder");
+    mode = unixMode(session.replies().lines);
+    return splitListing(listing);
+}
+
+// The modification time of a file in folder (MDTM), 0 when the server does not say.
+std::int64_t modifiedAt(FtpSession& session, const std::string& folder, const std::string& name) {
+    Curl curl = session.start(folder + name);
+    curl_easy_setopt(curl.get(), CURLOPT_NOBODY, 1L);
+    curl_easy_setopt(curl.get(), CURLOPT_FILETIME, 1L);
+    session.perform(curl.get(), "asking a file's age");
+    long time = -1;
+    curl_easy_getinfo(curl.get(), CURLINFO_FILETIME, &time);
+    return time > 0 ? time : 0;
+}
+
+void removeLeftovers(FtpSession& session, const PublishRequest& request, const UploadPlan& plan,
+                     const std::string& folder, const std::string& base, const std::vector<std::string>& names) {
+    const std::int64_t anHourAgo = static_cast<std::int64_t>(std::time(nullptr)) - 3600;
+    std::vector<RemoteEntry> entries;
+    for (const std::string& name : names) {
+        if (IsTemporaryNameOf(name, base)) {
+            entries.push_back({name, name == RemoteBaseName(plan.leftover) ? 0 : modifiedAt(session, folder, name)});
+        }
+    }
+    for (const std::string& name : LeftoversToRemove(entries, base, plan.leftover, anHourAgo)) {
+        Curl curl = session.start(folder);
+        List commands(curl_slist_append(nullptr, ("DELE " + name).c_str()));
+        curl_easy_setopt(curl.get(), CURLOPT_NOBODY, 1L);
+        curl_easy_setopt(curl.get(), CURLOPT_QUOTE, commands.get());
+        session.perform(curl.get(), "removing a leftover temporary file");
+        if (request.removedLeftover) {
+            request.removedLeftover(folder + name);
+        }
+    }
+}
+
+} // namespace
+
+PublishResult PublishFtpTls(const PublishRequest& request, std::string_view page, UploadPlan& plan) {
+    const std::string name = CheckRemoteName(request.remoteName);
+    const std::string folder = RemoteFolderOf(name);
+    const std::string base = RemoteBaseName(name);
+    const std::string temporary = RemoteBaseName(plan.temporary);
+
+    TransferWatchdog watchdog(request.cancelRequested, std::chrono::seconds(request.timeoutSeconds));
+    FtpSession session(request, watchdog);
+    std::optional<std::uint32_t> mode;
+    removeLeftovers(session, request, plan, folder, base, lookAround(session, folder, base, mode));
+
+    Curl curl = session.start(folder + temporary);
+    CURL* handle = curl.get();
+    Upload upload{page, 0, &request, &watchdog};
+    // After the STOR, in the folder of the page: the live page's mode where the server takes SITE CHMOD (one
+    // that does not keeps its default), then one rename over the live page.
+    List after;
+    if (mode) {
+        after.reset(curl_slist_append(nullptr, ("*SITE CHMOD " + octal(*mode) + " " + temporary).c_str()));
+    }
+    curl_slist* commands = curl_slist_append(after.get(), ("RNFR " + temporary).c_str());
+    if (!after) {
+        after.reset(commands);
+    }
+    curl_slist_append(after.get(), ("RNTO " + base).c_str());
+    curl_easy_setopt(handle, CURLOPT_UPLOAD, 1L);
+    curl_easy_setopt(handle, CURLOPT_READFUNCTION, readPage);
+    curl_easy_setopt(handle, CURLOPT_READDATA, &upload);
+    curl_easy_setopt(handle, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(page.size()));
+    curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, reportProgress);
+    curl_easy_setopt(handle, CURLOPT_XFERINFODATA, &upload);
+    curl_easy_setopt(handle, CURLOPT_POSTQUOTE, after.get());
+    plan.temporaryMayRemain = true;
+    watchdog.setCooperative(true);
+    const CURLcode code = curl_easy_perform(handle);
+    watchdog.setCooperative(false);
+    if (code != CURLE_OK) {
+        try {
+            session.fail(code, "uploading the page", handle);
+        } catch (const PublishError& error) {
+            curl.reset();
+            // A stalled server would not answer the removal either; the next publish removes the file.
+            if (error.failure() != PublishFailure::Stalled && session.removeQuietly(folder, temporary)) {
+                plan.temporaryMayRemain = false;
+            }
+            throw;
+        }
+    }
+    plan.temporaryMayRemain = false;
+    PublishResult result;
+    result.bytes = page.size();
+    return result;
+}
+
+std::vector<std::string> ListFtpTls(const PublishRequest& request) {
+    TransferWatchdog watchdog(request.cancelRequested, std::chrono::seconds(request.timeoutSeconds));
+    FtpSession session(request, watchdog);
+    Curl curl = session.start("");
+    std::string listing;
+    curl_easy_setopt(curl.get(), CURLOPT_DIRLISTONLY, 1L);
+    curl_easy_setopt(curl.get(), CURLOPT_WRITEFUNCTION, collectText);
+    curl_easy_setopt(curl.get(), CURLOPT_WRITEDATA, &listing);
+    session.perform(curl.get(), "listing the remote folder");
+    return splitListing(listing);
 }
 
 } // namespace optiloom

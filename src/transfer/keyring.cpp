@@ -2,6 +2,10 @@
 
 #include <libsecret/secret.h>
 
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
 namespace optiloom {
 
 namespace {
@@ -61,6 +65,55 @@ void StoreKeyringPassword(const PublishDestination& destination, std::string_vie
     if (error != nullptr || !stored) {
         noKeyring(error);
     }
+}
+
+struct KeyringLookup::State {
+    std::mutex mutex;
+    std::condition_variable done;
+    bool finished = false;
+    bool failed = false;
+    std::string problem;
+    std::optional<std::string> password;
+};
+
+KeyringLookup::KeyringLookup(const PublishDestination& destination)
+    : m_state(std::make_shared<State>()), m_started(std::chrono::steady_clock::now()) {
+    // The thread may outlive this object (a keyring that never answers): it shares the state, not the object.
+    std::thread([state = m_state, destination] {
+        std::optional<std::string> password;
+        bool failed = false;
+        std::string problem;
+        try {
+            password = ReadKeyringPassword(destination);
+        } catch (const KeyringError& error) {
+            failed = true;
+            problem = error.what();
+        }
+        const std::lock_guard lock(state->mutex);
+        state->password = std::move(password);
+        state->failed = failed;
+        state->problem = std::move(problem);
+        state->finished = true;
+        state->done.notify_all();
+    }).detach();
+}
+
+std::optional<std::string> KeyringLookup::password(std::chrono::milliseconds limit,
+                                                   const std::function<bool()>& cancelRequested) {
+    const auto deadline = m_started + limit;
+    std::unique_lock lock(m_state->mutex);
+    while (!m_state->finished && std::chrono::steady_clock::now() < deadline &&
+           !(cancelRequested && cancelRequested())) {
+        m_state->done.wait_for(lock, std::chrono::milliseconds(20));
+    }
+    if (!m_state->finished || m_state->failed) {
+        m_unavailable = m_state->finished || !(cancelRequested && cancelRequested());
+        m_problem = m_state->finished ? m_state->problem
+                                      : "The desktop's keyring cannot be used (no answer within " +
+                                            std::to_string(limit.count()) + " ms)";
+        return std::nullopt;
+    }
+    return m_state->password;
 }
 
 bool ForgetKeyringPassword(const PublishDestination& destination) {

@@ -1,5 +1,6 @@
 #include "publisher.h"
 
+#include "publish/publish_lock.h"
 #include "utils/conversions.h"
 
 #include <algorithm>
@@ -50,9 +51,41 @@ bool SameHostKeyFingerprint(std::string_view a, std::string_view b) {
 }
 
 PublishResult Publish(const PublishRequest& request, std::string_view page) {
-    CheckRemoteName(request.remoteName);
-    return request.destination.protocol == PublishProtocol::Sftp ? PublishSftp(request, page)
-                                                                 : PublishFtpTls(request, page);
+    const std::string name = CheckRemoteName(request.remoteName);
+    const std::filesystem::path folder = request.lockFolder.empty() ? PublishLockFolder() : request.lockFolder;
+    PublishLock lock(request.destination, name, folder);
+    UploadPlan plan;
+    plan.temporary = TemporaryRemoteName(name, NewTemporaryToken());
+    plan.leftover = lock.leftover();
+    lock.record(plan.temporary);
+    try {
+        PublishResult result = request.destination.protocol == PublishProtocol::Sftp
+                                   ? PublishSftp(request, page, plan)
+                                   : PublishFtpTls(request, page, plan);
+        lock.record({});
+        return result;
+    } catch (...) {
+        // What may still be on the server stays recorded for the next run; the earlier leftover, when this run
+        // did not get as far as removing it, too.
+        lock.record(plan.temporaryMayRemain ? plan.temporary : plan.leftover);
+        throw;
+    }
+}
+
+std::vector<std::string> LeftoversToRemove(const std::vector<RemoteEntry>& entries, std::string_view base,
+                                           std::string_view recordedLeftover, std::int64_t olderThan) {
+    std::vector<std::string> names;
+    const std::string recorded = RemoteBaseName(recordedLeftover);
+    for (const RemoteEntry& entry : entries) {
+        if (!IsTemporaryNameOf(entry.name, base)) {
+            continue;
+        }
+        const bool legacy = entry.name == "." + std::string(base) + ".optiloom-tmp";
+        if (entry.name == recorded || legacy || (entry.mtime > 0 && entry.mtime < olderThan)) {
+            names.push_back(entry.name);
+        }
+    }
+    return names;
 }
 
 std::vector<std::string> TestConnection(const PublishRequest& request) {

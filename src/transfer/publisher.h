@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,6 +16,9 @@ namespace optiloom {
 
 // How an SFTP login proves itself. FTP over TLS always logs in with the password.
 enum class SshAuth { Password, KeyFile, Agent };
+
+// What the login asks for when it was not given.
+enum class SecretKind { Password, Passphrase };
 
 struct PublishRequest {
     PublishDestination destination;
@@ -38,13 +42,37 @@ struct PublishRequest {
     // "SHA256:AB:CD:..." of a certificate the user confirmed; it is then the only certificate accepted.
     std::string pinnedCertificate;
 
+    // Asked at the moment the login needs a password (SshAuth::Password, FTP over TLS) or a key's passphrase that
+    // the request does not hold: the secret, or nullopt when there is none. May throw PublishError(Cancelled).
+    // The stall clock stops while it runs.
+    std::function<std::optional<std::string>(SecretKind kind)> askSecret;
+    // SFTP with SshAuth::Password: without a password, log in with a running ssh-agent instead.
+    bool agentWithoutPassword = false;
+
     // Called after each piece is sent; not called when nothing is uploaded.
     std::function<void(std::uint64_t sent, std::uint64_t total)> progress;
-    // Polled between pieces; true stops the transfer, removes the temporary file and throws Cancelled.
+    // Polled in every phase, also from another thread; true stops the transfer within a second, removes the
+    // temporary file when the server still answers, and throws Cancelled.
     std::function<bool()> cancelRequested;
+    // Told the name of each leftover temporary file removed before the upload.
+    std::function<void(const std::string& name)> removedLeftover;
 
-    // Connecting and every wait for the server.
+    // Looking up the host and connecting to it.
+    long connectTimeoutSeconds = 15;
+    // After connecting: this long without progress (no reply, no bytes acknowledged) ends with Stalled.
     long timeoutSeconds = 30;
+    // Where the lock that keeps two publishes of one page apart lives; empty for PublishLockFolder().
+    std::filesystem::path lockFolder;
+};
+
+// An upload's temporary file, which the protocol halves keep track of.
+struct UploadPlan {
+    // This upload's temporary name, relative to the destination's folder.
+    std::string temporary;
+    // The temporary name a killed earlier run recorded: removed before the upload. May be empty.
+    std::string leftover;
+    // Set while the temporary file may exist on the server (created, and neither renamed nor removed).
+    bool temporaryMayRemain = false;
 };
 
 struct PublishResult {
@@ -56,17 +84,27 @@ struct PublishResult {
     bool hostKeyAdded = false;
 };
 
-// Uploads page to destination/remoteName. Throws PublishError (what failed, in plain words) and leaves the
-// live page as it was; no temporary file is left behind.
+// Uploads page to destination/remoteName under this computer's lock for that page. Throws PublishError (what
+// failed, in plain words) and leaves the live page as it was. A temporary file that could not be removed (the
+// server stopped answering, the helper was killed) is recorded and removed by the next publish of the page.
 PublishResult Publish(const PublishRequest& request, std::string_view page);
 
 // Connects, logs in and lists the remote folder: its entry names (without "." and ".."). Throws PublishError.
 std::vector<std::string> TestConnection(const PublishRequest& request);
 
 // The protocol-specific halves.
-PublishResult PublishSftp(const PublishRequest& request, std::string_view page);
+PublishResult PublishSftp(const PublishRequest& request, std::string_view page, UploadPlan& plan);
 std::vector<std::string> ListSftp(const PublishRequest& request);
-PublishResult PublishFtpTls(const PublishRequest& request, std::string_view page);
+PublishResult PublishFtpTls(const PublishRequest& request, std::string_view page, UploadPlan& plan);
+
+// Leftover temporary files of the page named base in a folder listing: the recorded leftover name, and any
+// other temporary name of the page older than an hour (modified before olderThan). mtime 0 means unknown.
+struct RemoteEntry {
+    std::string name;
+    std::int64_t mtime = 0;
+};
+std::vector<std::string> LeftoversToRemove(const std::vector<RemoteEntry>& entries, std::string_view base,
+                                           std::string_view recordedLeftover, std::int64_t olderThan);
 std::vector<std::string> ListFtpTls(const PublishRequest& request);
 
 // Fingerprints as the user compares them: SSH keys "SHA256:" + base64 (as ssh-keygen -l prints them), TLS

@@ -1,18 +1,22 @@
 // SFTP through libssh: host keys checked against the known-hosts files, the page uploaded to a temporary file
 // and renamed over the live page with the posix-rename@openssh.com extension.
+#include "connect.h"
 #include "publisher.h"
+#include "watchdog.h"
 
+#include "publish/paths.h"
 #include "utils/file_io.h"
 
 #include <libssh/libssh.h>
 #include <libssh/sftp.h>
 
 #include <cstring>
+#include <ctime>
 #include <fcntl.h>
 #include <memory>
 #include <mutex>
-#include <netdb.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace optiloom {
 
@@ -68,39 +72,82 @@ std::string folderLabel(const PublishDestination& destination) {
 
 class SftpConnection {
 public:
-    explicit SftpConnection(const PublishRequest& request) : m_request(request), m_dest(request.destination) {
+    SftpConnection(const PublishRequest& request, TransferWatchdog& watchdog)
+        : m_request(request), m_dest(request.destination), m_watchdog(watchdog) {
         initLibssh();
-        resolve();
         m_session.reset(ssh_new());
         if (!m_session) {
             throw PublishError(PublishFailure::Server, "Cannot start an SSH session (out of memory)");
         }
+        // The socket is connected here, with a deadline and cancellable; libssh then owns and closes it.
+        m_fd = ConnectWithin(m_dest, std::chrono::seconds(request.connectTimeoutSeconds), request.cancelRequested);
+        if (ssh_options_set(m_session.get(), SSH_OPTIONS_FD, &m_fd) != SSH_OK) {
+            ::close(m_fd);
+            m_fd = -1;
+            throw PublishError(PublishFailure::Server, "Cannot hand the connection to the SSH session");
+        }
+        m_watchdog.watch(m_fd);
+        m_watchdog.setStallClock(true);
         configure();
         if (ssh_connect(m_session.get()) != SSH_OK) {
-            const std::string reason = ssh_get_error(m_session.get());
-            const bool timeout = reason.find("imeout") != std::string::npos;
+            failIfFired();
             throw PublishError(PublishFailure::ConnectionRefused,
-                               timeout ? "The server " + InQuotes(ServerName(m_dest)) + " did not answer within " +
-                                             std::to_string(request.timeoutSeconds) + " seconds"
-                                       : "Cannot connect to " + InQuotes(ServerName(m_dest)) +
-                                             ": the connection was refused or failed (" + reason +
-                                             "). Check the host name and the port");
+                               "Cannot connect to " + InQuotes(ServerName(m_dest)) + ": the SSH handshake failed (" +
+                                   ssh_get_error(m_session.get()) + "). Check the host name and the port");
         }
+        step();
         checkHostKey();
         logIn();
+        step();
         m_sftp.reset(sftp_new(m_session.get()));
         if (!m_sftp || sftp_init(m_sftp.get()) != SSH_OK) {
+            failIfFired();
             throw PublishError(PublishFailure::Server,
                                "The server " + InQuotes(ServerName(m_dest)) +
                                    " accepted the login but offers no SFTP: " + ssh_get_error(m_session.get()));
         }
+        step();
     }
+    ~SftpConnection() {
+        if (m_fd >= 0) {
+            m_watchdog.forget(m_fd);
+        }
+    }
+    SftpConnection(const SftpConnection&) = delete;
+    SftpConnection& operator=(const SftpConnection&) = delete;
+
+    // The server answered: the stall clock starts again, unless the watchdog already ended the transfer.
+    void step() {
+        failIfFired();
+        m_watchdog.progressed();
+        if (m_request.cancelRequested && m_request.cancelRequested()) {
+            ThrowCancelled();
+        }
+    }
+
+    // A failed call was the watchdog's doing: say why it ended the connection.
+    void failIfFired() const {
+        switch (m_watchdog.fired()) {
+        case TransferWatchdog::Reason::Cancelled:
+            ThrowCancelled();
+        case TransferWatchdog::Reason::Stalled:
+            throw PublishError(PublishFailure::Stalled,
+                               "The server " + InQuotes(ServerName(m_dest)) + " stopped answering (nothing for " +
+                                   std::to_string(m_request.timeoutSeconds) +
+                                   " seconds); the page on the server is unchanged");
+        case TransferWatchdog::Reason::None:
+            break;
+        }
+    }
+
+    TransferWatchdog& watchdog() { return m_watchdog; }
 
     bool hostKeyAdded() const { return m_hostKeyAdded; }
     sftp_session sftp() const { return m_sftp.get(); }
 
     // The server's words for the last SFTP failure.
     std::string sftpReason() const {
+        failIfFired();
         switch (sftp_get_error(m_sftp.get())) {
         case SSH_FX_NO_SUCH_FILE:
         case SSH_FX_NO_SUCH_PATH:
@@ -119,6 +166,7 @@ public:
         }
     }
     bool lastErrorIsMissing() const {
+        failIfFired();
         const int error = sftp_get_error(m_sftp.get());
         return error == SSH_FX_NO_SUCH_FILE || error == SSH_FX_NO_SUCH_PATH;
     }
@@ -145,6 +193,7 @@ public:
     bool exists(const std::string& path) {
         sftp_attributes attributes = sftp_lstat(m_sftp.get(), path.c_str());
         if (attributes == nullptr) {
+            failIfFired();
             return false;
         }
         sftp_attributes_free(attributes);
@@ -222,6 +271,7 @@ private:
         packet += body;
         if (ssh_channel_write(channel, packet.data(), static_cast<std::uint32_t>(packet.size())) !=
             static_cast<int>(packet.size())) {
+            failIfFired();
             throw PublishError(PublishFailure::Server, "The connection failed during the rename: " +
                                                            std::string(ssh_get_error(m_session.get())));
         }
@@ -232,6 +282,7 @@ private:
         while (count > 0) {
             const int read = ssh_channel_read_timeout(channel, target, count, 0, timeoutMs);
             if (read <= 0) {
+                failIfFired();
                 throw PublishError(PublishFailure::Server,
                                    "The server did not answer the rename: " +
                                        std::string(read == 0 ? "no reply in time" : ssh_get_error(m_session.get())));
@@ -253,34 +304,21 @@ private:
         return body;
     }
 
-    void resolve() {
-        std::string host = m_dest.host;
-        if (host.size() > 2 && host.front() == '[') {
-            host = host.substr(1, host.size() - 2);
-        }
-        addrinfo hints{};
-        hints.ai_socktype = SOCK_STREAM;
-        addrinfo* found = nullptr;
-        const int status = ::getaddrinfo(host.c_str(), nullptr, &hints, &found);
-        if (status != 0) {
-            throw PublishError(PublishFailure::HostNotFound, "The host " + InQuotes(m_dest.host) +
-                                                                 " was not found: check its name (" +
-                                                                 ::gai_strerror(status) + ")");
-        }
-        ::freeaddrinfo(found);
-        m_host = host;
-    }
-
     void configure() {
         ssh_session session = m_session.get();
         const unsigned int port = m_dest.port;
-        const long timeout = m_request.timeoutSeconds;
+        // libssh's own limit only backs the watchdog up, which names a stall as such.
+        const long timeout = m_request.timeoutSeconds + 5;
         const int noConfig = 0;
         const std::string own = m_request.ownKnownHosts.string();
         const std::string user = m_request.userKnownHosts.empty() ? own : m_request.userKnownHosts.string();
         // The user's ~/.ssh/config is not read: what is checked and sent is exactly what the request says.
+        std::string host = m_dest.host;
+        if (host.size() > 2 && host.front() == '[') {
+            host = host.substr(1, host.size() - 2);
+        }
         if (ssh_options_set(session, SSH_OPTIONS_PROCESS_CONFIG, &noConfig) != SSH_OK ||
-            ssh_options_set(session, SSH_OPTIONS_HOST, m_host.c_str()) != SSH_OK ||
+            ssh_options_set(session, SSH_OPTIONS_HOST, host.c_str()) != SSH_OK ||
             ssh_options_set(session, SSH_OPTIONS_PORT, &port) != SSH_OK ||
             ssh_options_set(session, SSH_OPTIONS_USER, m_dest.user.c_str()) != SSH_OK ||
             ssh_options_set(session, SSH_OPTIONS_TIMEOUT, &timeout) != SSH_OK ||
@@ -294,6 +332,7 @@ private:
     std::string serverFingerprint() {
         ssh_key raw = nullptr;
         if (ssh_get_server_publickey(m_session.get(), &raw) != SSH_OK) {
+            failIfFired();
             throw PublishError(PublishFailure::Server,
                                "The server " + InQuotes(ServerName(m_dest)) + " sent no host key");
         }
@@ -381,6 +420,7 @@ private:
     void logIn() {
         ssh_session session = m_session.get();
         int status = ssh_userauth_none(session, nullptr);
+        step();
         if (status == SSH_AUTH_SUCCESS) {
             return;
         }
@@ -392,12 +432,14 @@ private:
         switch (m_request.auth) {
         case SshAuth::Password:
             status = passwordLogin(methods);
+            failIfFired();
             if (status != SSH_AUTH_SUCCESS) {
                 loginRefused("wrong user name or password");
             }
             return;
         case SshAuth::KeyFile:
             status = keyLogin();
+            failIfFired();
             if (status != SSH_AUTH_SUCCESS) {
                 loginRefused("the key " + InQuotes(m_request.identityFile.string()) +
                              " is not one the server accepts for this user");
@@ -409,7 +451,7 @@ private:
                                    "No ssh-agent is running (SSH_AUTH_SOCK is not set); start one and add your key, "
                                    "or choose a key file or a password");
             }
-            status = ssh_userauth_agent(session, nullptr);
+            status = agentLogin();
             if (status != SSH_AUTH_SUCCESS) {
                 loginRefused("none of the keys in your ssh-agent is accepted for this user");
             }
@@ -417,15 +459,40 @@ private:
         }
     }
 
+    int agentLogin() {
+        const int status = ssh_userauth_agent(m_session.get(), nullptr);
+        failIfFired();
+        return status;
+    }
+
+    // A secret the request does not hold, asked for while the stall clock waits for the user, not the server.
+    std::optional<std::string> askSecret(SecretKind kind) {
+        if (!m_request.askSecret) {
+            return std::nullopt;
+        }
+        m_watchdog.setStallClock(false);
+        std::optional<std::string> secret = m_request.askSecret(kind);
+        m_watchdog.setStallClock(true);
+        return secret;
+    }
+
     int passwordLogin(int methods) {
-        if (m_request.password.empty()) {
+        m_password = m_request.password;
+        if (m_password.empty()) {
+            if (m_request.agentWithoutPassword && std::getenv("SSH_AUTH_SOCK") != nullptr &&
+                agentLogin() == SSH_AUTH_SUCCESS) {
+                return SSH_AUTH_SUCCESS;
+            }
+            m_password = askSecret(SecretKind::Password).value_or("");
+        }
+        if (m_password.empty()) {
             throw PublishError(PublishFailure::NoPassword, "A password is needed to log in as " +
                                                                InQuotes(m_dest.user) + " on " +
                                                                InQuotes(ServerName(m_dest)));
         }
         ssh_session session = m_session.get();
         if ((methods & SSH_AUTH_METHOD_PASSWORD) != 0) {
-            return ssh_userauth_password(session, nullptr, m_request.password.c_str());
+            return ssh_userauth_password(session, nullptr, m_password.c_str());
         }
         if ((methods & SSH_AUTH_METHOD_INTERACTIVE) == 0) {
             loginRefused("the server does not accept passwords; use a key file or your ssh-agent");
@@ -438,7 +505,7 @@ private:
                 char echo = 0;
                 ssh_userauth_kbdint_getprompt(session, static_cast<unsigned>(i), &echo);
                 ssh_userauth_kbdint_setanswer(session, static_cast<unsigned>(i),
-                                              echo != 0 ? "" : m_request.password.c_str());
+                                              echo != 0 ? "" : m_password.c_str());
             }
             status = ssh_userauth_kbdint(session, nullptr, nullptr);
         }
@@ -451,8 +518,16 @@ private:
             throw FileError("Cannot read the key file", file, "no such file");
         }
         ssh_key raw = nullptr;
-        const char* passphrase = m_request.password.empty() ? nullptr : m_request.password.c_str();
-        if (ssh_pki_import_privkey_file(file.c_str(), passphrase, nullptr, nullptr, &raw) != SSH_OK) {
+        std::string passphrase = m_request.password;
+        bool imported = ssh_pki_import_privkey_file(file.c_str(), passphrase.empty() ? nullptr : passphrase.c_str(),
+                                                    nullptr, nullptr, &raw) == SSH_OK;
+        // A key that does not open without a passphrase asks for one, once; a file that is no key never does.
+        if (!imported && passphrase.empty() && ReadFileBytes(file).find("PRIVATE KEY") != std::string::npos) {
+            passphrase = askSecret(SecretKind::Passphrase).value_or("");
+            imported = !passphrase.empty() &&
+                       ssh_pki_import_privkey_file(file.c_str(), passphrase.c_str(), nullptr, nullptr, &raw) == SSH_OK;
+        }
+        if (!imported) {
             throw PublishError(PublishFailure::LoginRefused,
                                "The key file " + InQuotes(file.string()) +
                                    " cannot be used: it is not a private key, or its passphrase is missing or wrong");
@@ -463,30 +538,66 @@ private:
 
     const PublishRequest& m_request;
     const PublishDestination& m_dest;
-    std::string m_host;
+    TransferWatchdog& m_watchdog;
+    int m_fd = -1;
+    std::string m_password;
     Session m_session;
     Sftp m_sftp;
     bool m_hostKeyAdded = false;
 };
 
-// The temporary file is removed when the upload does not end in the rename.
+// The temporary file is removed when the upload does not end in the rename and the server still answers.
 class TemporaryRemoteFile {
 public:
-    TemporaryRemoteFile(SftpConnection& connection, std::string path) : m_connection(connection), m_path(path) {}
+    TemporaryRemoteFile(SftpConnection& connection, std::string path, UploadPlan& plan)
+        : m_connection(connection), m_path(std::move(path)), m_plan(plan) {
+        m_plan.temporaryMayRemain = true;
+    }
     TemporaryRemoteFile(const TemporaryRemoteFile&) = delete;
     TemporaryRemoteFile& operator=(const TemporaryRemoteFile&) = delete;
     ~TemporaryRemoteFile() {
-        if (!m_kept) {
-            sftp_unlink(m_connection.sftp(), m_path.c_str());
+        if (!m_kept && m_connection.watchdog().fired() != TransferWatchdog::Reason::Stalled &&
+            sftp_unlink(m_connection.sftp(), m_path.c_str()) == SSH_NO_ERROR) {
+            m_plan.temporaryMayRemain = false;
         }
     }
-    void keep() { m_kept = true; }
+    // Renamed over the page: nothing is left to remove.
+    void keep() {
+        m_kept = true;
+        m_plan.temporaryMayRemain = false;
+    }
 
 private:
     SftpConnection& m_connection;
     std::string m_path;
+    UploadPlan& m_plan;
     bool m_kept = false;
 };
+
+// The permission bits of the live page, so the new one keeps them; nullopt when there is no page yet.
+std::optional<std::uint32_t> liveMode(SftpConnection& connection, const std::string& target) {
+    sftp_attributes attributes = sftp_stat(connection.sftp(), target.c_str());
+    if (attributes == nullptr) {
+        return std::nullopt;
+    }
+    const std::optional<std::uint32_t> mode =
+        (attributes->flags & SSH_FILEXFER_ATTR_PERMISSIONS) != 0
+            ? std::optional<std::uint32_t>(attributes->permissions & 07777)
+            : std::nullopt;
+    sftp_attributes_free(attributes);
+    return mode;
+}
+
+// OpenSSH answers a write to a full disk with a bare "Failure": the free space tells what it was.
+bool diskIsFull(SftpConnection& connection, const std::string& folder, std::uint64_t stillToWrite) {
+    sftp_statvfs_t space = sftp_statvfs(connection.sftp(), folder.empty() ? "." : folder.c_str());
+    if (space == nullptr) {
+        return false;
+    }
+    const std::uint64_t available = space->f_bavail * (space->f_frsize != 0 ? space->f_frsize : space->f_bsize);
+    sftp_statvfs_free(space);
+    return available < std::max<std::uint64_t>(stillToWrite, kChunkBytes);
+}
 
 void upload(SftpConnection& connection, const PublishRequest& request, const std::string& temporary,
             std::string_view page) {
@@ -497,9 +608,11 @@ void upload(SftpConnection& connection, const PublishRequest& request, const std
         throw PublishError(PublishFailure::Server,
                            "Cannot create " + InQuotes(temporary) + " on the server: " + connection.sftpReason());
     }
+    connection.step();
     std::uint64_t sent = 0;
     bool cancelled = false;
     bool failed = false;
+    // Each write waits for the server's acknowledgement, so the loop stops between two of them by itself.
     while (sent < page.size()) {
         if (request.cancelRequested && request.cancelRequested()) {
             cancelled = true;
@@ -511,15 +624,25 @@ void upload(SftpConnection& connection, const PublishRequest& request, const std
             failed = true;
             break;
         }
+        connection.watchdog().progressed();
         sent += static_cast<std::uint64_t>(written);
         if (request.progress) {
             request.progress(sent, page.size());
         }
     }
-    const std::string writeReason = failed ? connection.sftpReason() : std::string();
-    const bool closed = sftp_close(file) == SSH_NO_ERROR;
+    const bool fired = connection.watchdog().fired() != TransferWatchdog::Reason::None;
+    const int writeError = failed && !fired ? sftp_get_error(sftp) : SSH_FX_OK;
+    const std::string writeReason = failed && !fired ? connection.sftpReason() : std::string();
+    const bool closed = !fired && sftp_close(file) == SSH_NO_ERROR;
+    connection.failIfFired();
     if (cancelled) {
-        throw PublishError(PublishFailure::Cancelled, "Publishing was cancelled; the page on the server is unchanged");
+        ThrowCancelled();
+    }
+    if (failed && writeError == SSH_FX_FAILURE && diskIsFull(connection, RemoteFolderOf(temporary), page.size() - sent)) {
+        throw PublishError(PublishFailure::DiskFull,
+                           "The server's disk is full: the page (" + std::to_string(page.size()) +
+                               " bytes) does not fit. Free some space on your web host; the page on the server is "
+                               "unchanged");
     }
     if (failed || !closed) {
         throw PublishError(PublishFailure::Server,
@@ -528,31 +651,71 @@ void upload(SftpConnection& connection, const PublishRequest& request, const std
     }
 }
 
+// Removes the temporary files earlier runs of this page left behind: the one a killed run recorded, and any
+// older than an hour (a run on another computer may still be writing a younger one).
+void removeLeftovers(SftpConnection& connection, const PublishRequest& request, const UploadPlan& plan,
+                     const std::string& pageFolder, const std::string& base) {
+    sftp_dir dir = sftp_opendir(connection.sftp(), pageFolder.empty() ? "." : pageFolder.c_str());
+    if (dir == nullptr) {
+        connection.failIfFired();
+        return;
+    }
+    std::vector<RemoteEntry> entries;
+    while (sftp_attributes entry = sftp_readdir(connection.sftp(), dir)) {
+        if (entry->name != nullptr) {
+            entries.push_back({entry->name, static_cast<std::int64_t>(entry->mtime)});
+        }
+        sftp_attributes_free(entry);
+    }
+    sftp_closedir(dir);
+    connection.step();
+    const std::int64_t anHourAgo = static_cast<std::int64_t>(std::time(nullptr)) - 3600;
+    for (const std::string& name : LeftoversToRemove(entries, base, plan.leftover, anHourAgo)) {
+        if (sftp_unlink(connection.sftp(), (pageFolder + name).c_str()) == SSH_NO_ERROR && request.removedLeftover) {
+            request.removedLeftover(RemoteFolderOf(plan.temporary) + name);
+        }
+        connection.step();
+    }
+}
+
 } // namespace
 
-PublishResult PublishSftp(const PublishRequest& request, std::string_view page) {
+PublishResult PublishSftp(const PublishRequest& request, std::string_view page, UploadPlan& plan) {
     const std::string name = CheckRemoteName(request.remoteName);
-    SftpConnection connection(request);
+    TransferWatchdog watchdog(request.cancelRequested, std::chrono::seconds(request.timeoutSeconds));
+    SftpConnection connection(request, watchdog);
+    // From here every step checks for a cancel itself and can remove the temporary file on the way out.
+    watchdog.setCooperative(true);
     const PublishDestination& destination = request.destination;
     connection.requireFolder(destination.folder, folderLabel(destination));
     if (!RemoteFolderOf(name).empty()) {
         connection.requireFolder(remotePath(destination, RemoteFolderOf(name)),
                                  InQuotes(remotePath(destination, RemoteFolderOf(name))));
     }
+    connection.step();
     const std::string target = remotePath(destination, name);
-    const std::string temporary = remotePath(destination, TemporaryRemoteName(name));
+    const std::string temporary = remotePath(destination, plan.temporary);
+    removeLeftovers(connection, request, plan, remotePath(destination, RemoteFolderOf(name)), RemoteBaseName(name));
+    const std::optional<std::uint32_t> mode = liveMode(connection, target);
+    connection.step();
 
     PublishResult result;
     result.hostKeyAdded = connection.hostKeyAdded();
     result.bytes = page.size();
-    // A temporary file a dropped connection left behind is replaced by this upload, or removed below.
-    TemporaryRemoteFile guard(connection, temporary);
+    TemporaryRemoteFile guard(connection, temporary, plan);
     upload(connection, request, temporary, page);
+    if (mode && sftp_chmod(connection.sftp(), temporary.c_str(), *mode) != SSH_NO_ERROR) {
+        throw PublishError(PublishFailure::Server, "The server refused to give the uploaded page the mode of the "
+                                                   "page it replaces: " +
+                                                       connection.sftpReason());
+    }
+    connection.step();
 
     if (connection.posixRename(temporary, target)) {
         guard.keep();
         return result;
     }
+    connection.step();
     // Without the extension the plain rename refuses an existing target: rename the old page aside first.
     result.replacedInOneStep = !connection.exists(target);
     if (result.replacedInOneStep) {
@@ -563,9 +726,8 @@ PublishResult PublishSftp(const PublishRequest& request, std::string_view page) 
         guard.keep();
         return result;
     }
-    const std::string aside =
-        remotePath(destination, RemoteFolderOf(name) + "." + RemoteBaseName(name) + ".optiloom-old");
-    sftp_unlink(connection.sftp(), aside.c_str());
+    const std::string aside = remotePath(destination, RemoteFolderOf(plan.temporary) + "." +
+                                                          RemoteBaseName(plan.temporary) + ".optiloom-old");
     if (sftp_rename(connection.sftp(), target.c_str(), aside.c_str()) != SSH_NO_ERROR) {
         throw PublishError(PublishFailure::Server,
                            "The server refused to rename the old page aside: " + connection.sftpReason());
@@ -582,7 +744,8 @@ PublishResult PublishSftp(const PublishRequest& request, std::string_view page) 
 }
 
 std::vector<std::string> ListSftp(const PublishRequest& request) {
-    SftpConnection connection(request);
+    TransferWatchdog watchdog(request.cancelRequested, std::chrono::seconds(request.timeoutSeconds));
+    SftpConnection connection(request, watchdog);
     const PublishDestination& destination = request.destination;
     connection.requireFolder(destination.folder, folderLabel(destination));
     sftp_dir dir = sftp_opendir(connection.sftp(), destination.folder.empty() ? "." : destination.folder.c_str());
@@ -598,6 +761,7 @@ std::vector<std::string> ListSftp(const PublishRequest& request) {
         }
     }
     sftp_closedir(dir);
+    connection.failIfFired();
     return names;
 }
 

@@ -82,8 +82,11 @@ TEST(PublishDestination, parse_refusesWithTheReason) {
 TEST(PublishDestination, remoteName_plainOrInsideTheFolder) {
     EXPECT_EQ(CheckRemoteName("index.htm"), "index.htm");
     EXPECT_EQ(CheckRemoteName("offer/index.htm"), "offer/index.htm");
-    EXPECT_EQ(TemporaryRemoteName("index.htm"), ".index.htm.optiloom-tmp");
-    EXPECT_EQ(TemporaryRemoteName("offer/a b.htm"), "offer/.a b.htm.optiloom-tmp");
+    EXPECT_EQ(TemporaryRemoteName("index.htm", "0a1b2c3d4e5f"), ".index.htm.0a1b2c3d4e5f.optiloom-tmp");
+    EXPECT_EQ(TemporaryRemoteName("offer/a b.htm", "abc"), "offer/.a b.htm.abc.optiloom-tmp");
+    // Every upload gets a name of its own.
+    EXPECT_NE(NewTemporaryToken(), NewTemporaryToken());
+    EXPECT_EQ(NewTemporaryToken().size(), 12u);
     EXPECT_EQ(RemoteFolderOf("offer/x/index.htm"), "offer/x/");
     EXPECT_EQ(RemoteBaseName("offer/x/index.htm"), "index.htm");
 
@@ -126,7 +129,7 @@ TEST(PublishDestination, settingsFile_roundTripsAndDescribesTheDestination) {
     const test::TempDir dir;
     const std::filesystem::path file = dir.path() / "publish.ini";
     EXPECT_EQ(LoadPublishSettings(file), PublishSettings{});
-    EXPECT_EQ(DestinationLine(PublishSettings{}), "No web host set up yet");
+    EXPECT_EQ(DestinationLine(PublishSettings{}, "index.htm"), "No web host set up yet");
 
     PublishSettings settings;
     settings.protocol = PublishProtocol::FtpTls;
@@ -138,14 +141,66 @@ TEST(PublishDestination, settingsFile_roundTripsAndDescribesTheDestination) {
     settings.pinnedCertificate = "SHA256:AB:CD";
     SavePublishSettings(file, settings);
     EXPECT_EQ(LoadPublishSettings(file), settings);
-    EXPECT_EQ(DestinationLine(settings), "ftps://shop%40example.com@ftp.example.com:2121//var/www/");
     EXPECT_EQ(PublicPageAddress(settings, "offer.htm"), "https://example.com/offer.htm");
+    // The line names where the page will be: its public address, else its path on the server.
+    EXPECT_EQ(DestinationLine(settings, "offer.htm"), "https://example.com/offer.htm");
+    PublishSettings noAddress = settings;
+    noAddress.publicAddress.clear();
+    EXPECT_EQ(DestinationLine(noAddress, "offer.htm"), "/var/www/offer.htm on ftp.example.com:2121");
     settings.publicAddress = "https://example.com/special";
     EXPECT_EQ(PublicPageAddress(settings, "offer.htm"), "https://example.com/special");
 
     settings.folder = "a/../b";
     expectRefused([&] { DestinationOf(settings); }, "\"..\"");
-    EXPECT_EQ(DestinationLine(settings), "No web host set up yet");
+    EXPECT_EQ(DestinationLine(settings, "offer.htm"), "No web host set up yet");
+}
+
+TEST(PublishDestination, settingsProblems_areNamedFieldByField_inTheWindowsWords) {
+    const auto problems = [](auto change) {
+        PublishSettings settings;
+        settings.host = "example.com";
+        settings.user = "me";
+        settings.folder = "public_html/offer";
+        change(settings);
+        return CheckPublishSettings(settings);
+    };
+    EXPECT_FALSE(problems([](PublishSettings&) {}).any());
+    EXPECT_FALSE(problems([](PublishSettings& s) { s.folder = "/var/www/"; }).any());
+    EXPECT_EQ(problems([](PublishSettings& s) { s.host.clear(); }).host,
+              "Type the name of your web host's server, such as example.com.");
+    EXPECT_NE(problems([](PublishSettings& s) { s.host = "my host.com"; }).host.find("no spaces"), std::string::npos);
+    EXPECT_EQ(problems([](PublishSettings& s) { s.user.clear(); }).user, "Type the user name you log in with.");
+    EXPECT_NE(problems([](PublishSettings& s) { s.folder = "a/../b"; }).folder.find("\"..\""), std::string::npos);
+    EXPECT_NE(problems([](PublishSettings& s) { s.folder = "a//b"; }).folder.find("\"//\""), std::string::npos);
+    EXPECT_EQ(problems([](PublishSettings& s) { s.login = PublishLogin::KeyFile; }).keyFile,
+              "Choose your key file, or another way to log in.");
+    // No message names an address or an option of the command line.
+    const PublishSettingsProblems empty = problems([](PublishSettings& s) {
+        s.host.clear();
+        s.user.clear();
+    });
+    for (const std::string& text : {empty.host, empty.user}) {
+        EXPECT_EQ(text.find("://"), std::string::npos) << text;
+        EXPECT_EQ(text.find("--"), std::string::npos) << text;
+    }
+}
+
+TEST(PublishDestination, leftovers_theRecordedOneAndTemporariesOlderThanAnHour) {
+    const std::int64_t now = 1'700'000'000;
+    const std::vector<RemoteEntry> entries = {
+        {"index.htm", 1},
+        {".index.htm.aaaaaaaaaaaa.optiloom-tmp", now - 10},   // another upload running now
+        {".index.htm.bbbbbbbbbbbb.optiloom-tmp", now - 7200}, // two hours old
+        {".index.htm.cccccccccccc.optiloom-tmp", now - 5},    // the one a killed run recorded
+        {".index.htm.optiloom-tmp", now - 5},                 // the fixed name of earlier versions
+        {".other.htm.dddddddddddd.optiloom-tmp", now - 7200}, // another page's
+        {".index.htm.eeeeeeeeeeee.optiloom-tmp", 0},          // age unknown
+    };
+    EXPECT_EQ(LeftoversToRemove(entries, "index.htm", "offer/.index.htm.cccccccccccc.optiloom-tmp", now - 3600),
+              (std::vector<std::string>{".index.htm.bbbbbbbbbbbb.optiloom-tmp", ".index.htm.cccccccccccc.optiloom-tmp",
+                                        ".index.htm.optiloom-tmp"}));
+    EXPECT_FALSE(IsTemporaryNameOf(".index.htm..optiloom-tmp.x", "index.htm"));
+    EXPECT_FALSE(IsTemporaryNameOf("index.htm", "index.htm"));
 }
 
 } // namespace

@@ -6,6 +6,10 @@
 
 #include <sys/stat.h>
 
+#include <atomic>
+#include <csignal>
+#include <thread>
+
 namespace optiloom {
 namespace {
 
@@ -73,6 +77,7 @@ protected:
         request.userKnownHosts = dir.path() / "user_known_hosts";
         request.ownKnownHosts = knownHosts();
         request.timeoutSeconds = 20;
+        request.lockFolder = dir.path() / "locks";
         return request;
     }
 
@@ -107,17 +112,19 @@ TEST_F(SftpPublish, republish_replacesTheLivePageThroughOneRename) {
     Publish(request("", "offer/index.htm"), oldPage);
 
     const fs::path target = server().site() / "offer" / "index.htm";
-    const fs::path temporary = server().site() / "offer" / ".index.htm.optiloom-tmp";
     bool checked = false;
     ino_t uploadedInode = 0;
     PublishRequest again = request("", "offer/index.htm");
     again.progress = [&](std::uint64_t, std::uint64_t) {
         if (!checked) {
-            // Mid-upload the visitors still get the whole old page; the new one grows beside it.
+            // Mid-upload the visitors still get the whole old page; the new one grows beside it under a name of
+            // its own.
             checked = true;
             EXPECT_EQ(test::ReadText(target), oldPage);
-            EXPECT_TRUE(fs::exists(temporary));
-            uploadedInode = InodeOf(temporary);
+            const Entries entries = FolderEntries(server().site() / "offer");
+            ASSERT_EQ(entries.size(), 2u);
+            EXPECT_TRUE(IsTemporaryNameOf(entries[0], "index.htm")) << entries[0];
+            uploadedInode = InodeOf(server().site() / "offer" / entries[0]);
         }
     };
     const PublishResult result = Publish(again, newPage);
@@ -236,6 +243,112 @@ TEST_F(SftpPublish, nothingListening_orNoSuchHost_isSaidPlainly) {
     unknown.destination.host = "no-such-host.invalid";
     EXPECT_EQ(FailureOf(unknown, "page", &message), PublishFailure::HostNotFound);
     EXPECT_NE(message.find("\"no-such-host.invalid\" was not found"), std::string::npos) << message;
+}
+
+// Cancels from another thread after a short while, as the window's Cancel does while a call blocks.
+class CancelSoon {
+public:
+    CancelSoon() : m_thread([this] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        m_cancel = true;
+    }) {}
+    ~CancelSoon() { m_thread.join(); }
+    std::function<bool()> check() {
+        return [this] { return m_cancel.load(); };
+    }
+
+private:
+    std::atomic<bool> m_cancel{false};
+    std::thread m_thread;
+};
+
+TEST_F(SftpPublish, silentServer_endsWithCancelOrStall_neverWaitsOnIt) {
+    test::SilentListener silent;
+    PublishRequest publish = request();
+    publish.destination.port = static_cast<std::uint16_t>(silent.port());
+    {
+        CancelSoon soon;
+        publish.cancelRequested = soon.check();
+        EXPECT_EQ(FailureOf(publish, "page"), PublishFailure::Cancelled);
+    }
+    publish.cancelRequested = nullptr;
+    publish.timeoutSeconds = 1;
+    std::string message;
+    EXPECT_EQ(FailureOf(publish, "page", &message), PublishFailure::Stalled);
+    EXPECT_NE(message.find("stopped answering"), std::string::npos) << message;
+}
+
+TEST_F(SftpPublish, stoppedServerMidUpload_stalls_thenTheNextPublishRemovesTheLeftover) {
+    Publish(request(), "the old page");
+    const std::string page = SamplePage(50'000'000, 5);
+    PublishRequest publish = request();
+    publish.timeoutSeconds = 2;
+    bool stopped = false;
+    publish.progress = [&](std::uint64_t, std::uint64_t) {
+        if (!stopped) {
+            stopped = true;
+            server().signalAll(SIGSTOP);
+        }
+    };
+    std::string message;
+    const PublishFailure failure = FailureOf(publish, page, &message);
+    server().signalAll(SIGCONT);
+    ASSERT_EQ(failure, PublishFailure::Stalled) << message;
+    EXPECT_TRUE(test::ReadText(server().site() / "index.htm") == "the old page");
+
+    std::vector<std::string> removed;
+    PublishRequest again = request();
+    again.removedLeftover = [&](const std::string& name) { removed.push_back(name); };
+    Publish(again, page);
+    EXPECT_TRUE(test::ReadText(server().site() / "index.htm") == page);
+    EXPECT_EQ(FolderEntries(server().site()), Entries{"index.htm"});
+    EXPECT_EQ(removed.size(), 1u);
+}
+
+TEST_F(SftpPublish, secondPublishOfThePageWhileOneRuns_isRefusedAtOnce) {
+    const std::string page = SamplePage(3'000'000, 6);
+    std::string secondMessage;
+    PublishFailure second = PublishFailure::Server;
+    PublishRequest first = request();
+    first.progress = [&](std::uint64_t, std::uint64_t) {
+        if (secondMessage.empty()) {
+            second = FailureOf(request(), "the other page", &secondMessage);
+        }
+    };
+    Publish(first, page);
+    EXPECT_EQ(second, PublishFailure::Busy);
+    EXPECT_NE(secondMessage.find("being published"), std::string::npos) << secondMessage;
+    EXPECT_TRUE(test::ReadText(server().site() / "index.htm") == page);
+    EXPECT_EQ(FolderEntries(server().site()), Entries{"index.htm"});
+}
+
+TEST_F(SftpPublish, republish_keepsTheLivePagesMode) {
+    Publish(request(), "first");
+    fs::permissions(server().site() / "index.htm", fs::perms(0640));
+    Publish(request(), "second");
+    EXPECT_EQ(test::ReadText(server().site() / "index.htm"), "second");
+    EXPECT_EQ(fs::status(server().site() / "index.htm").permissions() & fs::perms::all, fs::perms(0640));
+}
+
+TEST_F(SftpPublish, keyWithPassphrase_asksForIt_andAWrongOneIsRefused) {
+    const fs::path key = dir.path() / "locked_key";
+    fs::copy_file(server().clientKey(), key);
+    ASSERT_EQ(test::RunProgram({"/usr/bin/ssh-keygen", "-q", "-p", "-N", "open sesame", "-P", "", "-f", key.string()})
+                  .status,
+              0);
+    PublishRequest publish = request();
+    publish.identityFile = key;
+    std::vector<SecretKind> asked;
+    publish.askSecret = [&](SecretKind kind) -> std::optional<std::string> {
+        asked.push_back(kind);
+        return std::string("open sesame");
+    };
+    Publish(publish, "locked");
+    EXPECT_EQ(asked, std::vector<SecretKind>{SecretKind::Passphrase});
+    EXPECT_EQ(test::ReadText(server().site() / "index.htm"), "locked");
+
+    publish.askSecret = [](SecretKind) -> std::optional<std::string> { return std::string("wrong"); };
+    EXPECT_EQ(FailureOf(publish, "x"), PublishFailure::LoginRefused);
 }
 
 } // namespace

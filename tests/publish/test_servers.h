@@ -126,6 +126,35 @@ public:
     // A key the server does not accept.
     fs::path strangerKey() const { return m_dir.path() / "stranger_key"; }
     std::string user() const { return CurrentUserName(); }
+    // SIGSTOP: sshd and every session it runs stop answering, as a stalled server does; SIGCONT resumes them.
+    // Sessions start sessions of their own (setsid), so they are found by their parents, not their group.
+    void signalAll(int number) const {
+        std::vector<pid_t> family = {m_process->pid()};
+        for (size_t known = 0; known != family.size();) {
+            known = family.size();
+            for (const auto& entry : fs::directory_iterator("/proc")) {
+                const std::string name = entry.path().filename().string();
+                if (name.find_first_not_of("0123456789") != std::string::npos) {
+                    continue;
+                }
+                const std::string stat = ReadText(entry.path() / "stat");
+                const size_t close = stat.rfind(')');
+                if (close == std::string::npos) {
+                    continue;
+                }
+                // "pid (comm) state ppid ..."
+                const pid_t parent = static_cast<pid_t>(std::atol(stat.c_str() + close + 4));
+                const pid_t pid = static_cast<pid_t>(std::stol(name));
+                if (std::find(family.begin(), family.end(), parent) != family.end() &&
+                    std::find(family.begin(), family.end(), pid) == family.end()) {
+                    family.push_back(pid);
+                }
+            }
+        }
+        for (const pid_t pid : family) {
+            ::kill(pid, number);
+        }
+    }
     std::string address(const std::string& folder = "") const {
         return "sftp://" + user() + "@127.0.0.1:" + std::to_string(m_port) + "/" + folder;
     }
@@ -175,6 +204,31 @@ private:
     TempDir m_dir;
     int m_port = 0;
     std::unique_ptr<ChildProcess> m_process;
+};
+
+// A listener on 127.0.0.1 that takes connections and never says a word.
+class SilentListener {
+public:
+    SilentListener() {
+        m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (::bind(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(m_fd, 16) != 0 ||
+            ::getsockname(m_fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+            throw std::runtime_error("cannot listen on 127.0.0.1");
+        }
+        m_port = ntohs(address.sin_port);
+    }
+    ~SilentListener() { ::close(m_fd); }
+    SilentListener(const SilentListener&) = delete;
+    SilentListener& operator=(const SilentListener&) = delete;
+    int port() const { return m_port; }
+
+private:
+    int m_fd = -1;
+    int m_port = 0;
 };
 
 // pyftpdlib's TLS handler on a loopback port it picks: TLS required on the control and the data connections,

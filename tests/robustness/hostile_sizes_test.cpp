@@ -2,7 +2,7 @@
 // that names the file and the limit. The files are sparse: they cost no disk.
 #include "branding/branding.h"
 #include "branding/branding_assets.h"
-#include "branding/ini_file.h"
+#include "utils/ini_file.h"
 #include "branding/skin_file.h"
 #include "compose/page_generator.h"
 #include "config/settings_file.h"

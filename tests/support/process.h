@@ -177,6 +177,7 @@ public:
         return true;
     }
 
+    pid_t pid() const { return m_pid; }
     void signal(int number) const {
         if (m_pid > 0) {
             ::kill(m_pid, number);

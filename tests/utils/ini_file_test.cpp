@@ -1,4 +1,4 @@
-#include "branding/ini_file.h"
+#include "utils/ini_file.h"
 #include "support/temp_dir.h"
 #include "utils/errors.h"
 

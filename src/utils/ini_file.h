@@ -1,4 +1,4 @@
-// Reading private-profile (INI) files such as the branding file "dbconfig.dat".
+// Reading private-profile (INI) key files such as the branding file "dbconfig.dat" and publish.ini.
 #pragma once
 
 #include "utils/text_encoding.h"

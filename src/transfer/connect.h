@@ -1,0 +1,20 @@
+// A TCP connection to the web host with a deadline and a way to cancel it: the name looked up and each address
+// tried without blocking, so neither a slow resolver nor a host that never answers holds the transfer up.
+#pragma once
+
+#include "publish/destination.h"
+
+#include <chrono>
+#include <functional>
+
+namespace optiloom {
+
+// The connected socket (blocking mode), owned by the caller. Throws PublishError: HostNotFound,
+// ConnectionRefused (refused, or no answer within limit), Cancelled.
+int ConnectWithin(const PublishDestination& destination, std::chrono::seconds limit,
+                  const std::function<bool()>& cancelRequested);
+
+// The standard text of a cancelled publish.
+[[noreturn]] void ThrowCancelled();
+
+} // namespace optiloom

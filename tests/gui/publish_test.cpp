@@ -14,6 +14,9 @@
 #include <QRadioButton>
 #include <QSpinBox>
 
+#include <csignal>
+#include <cstdlib>
+
 namespace optiloom::test {
 namespace {
 
@@ -32,6 +35,10 @@ protected:
     void prepareAppDir() override { dir.write("Templates/Page.tem", kTemplate); }
 
     void SetUp() override {
+        // Optiloom's known-hosts file, shared with optiloom-cli, lives in the test's own configuration folder.
+        const char* config = std::getenv("XDG_CONFIG_HOME");
+        m_config = config != nullptr ? std::optional<std::string>(config) : std::nullopt;
+        ::setenv("XDG_CONFIG_HOME", (dir.path() / "config").c_str(), 1);
         WindowTest::SetUp();
         ClearFolder(s_ssh->site());
         window->setPublishProgram(OPTILOOM_CLI_PATH);
@@ -49,7 +56,27 @@ protected:
 
     void TearDown() override {
         MessageBox::setAnswerHook({});
+        MessageBox::setPasswordHook({});
         WindowTest::TearDown();
+        if (m_config) {
+            ::setenv("XDG_CONFIG_HOME", m_config->c_str(), 1);
+        } else {
+            ::unsetenv("XDG_CONFIG_HOME");
+        }
+    }
+
+    fs::path ownKnownHosts() const { return dir.path() / "config" / "optiloom" / "known_hosts"; }
+
+    QDialog* progressDialog() const { return window->findChild<QDialog*>(QStringLiteral("dlgPublish")); }
+
+    // Publishes to a listener that never answers, and waits until the progress dialog shows.
+    void publishToSilentServer(const SilentListener& silent) {
+        PublishSettings settings = sshSettings(s_ssh->site().string());
+        settings.port = static_cast<std::uint16_t>(silent.port());
+        SavePublishSettings(dir.path() / "publish.ini", settings);
+        click("btnPublish");
+        ASSERT_NE(progressDialog(), nullptr);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return progressDialog()->isVisible(); }));
     }
 
     int takeAnswer() {
@@ -81,6 +108,7 @@ protected:
 
     std::vector<int> answers;
     std::vector<QString> questions;
+    std::optional<std::string> m_config;
     static SshServer* s_ssh;
 };
 
@@ -96,8 +124,135 @@ TEST_F(PublishTest, publishButtonAndDestinationLine_standBesidePreview) {
     EXPECT_EQ(publish->cursor().shape(), finish->cursor().shape());
     EXPECT_TRUE(publish->isVisible());
     auto* line = find<QLabel>("lblPublishDestination");
-    EXPECT_EQ(line->pos(), QPoint(39, 160));
+    EXPECT_EQ(line->geometry(), QRect(39, 160, 640, 17));
     EXPECT_EQ(line->text(), QStringLiteral("No web host set up yet"));
+    auto* change = find<QPushButton>("btnPublishChange");
+    EXPECT_EQ(change->text(), QStringLiteral("Change..."));
+    EXPECT_EQ(change->geometry(), QRect(690, 157, 70, 23));
+    EXPECT_TRUE(change->isVisible());
+}
+
+TEST_F(PublishTest, change_opensTheSettingsAtAnyTime_andTheLineFollowsTheFileName) {
+    PublishSettings settings = sshSettings("www");
+    settings.publicAddress.clear();
+    SavePublishSettings(dir.path() / "publish.ini", settings);
+    openWindow();
+    click("btnStart");
+    for (int page = 1; page < 5; ++page) {
+        click("btnNext");
+    }
+    find<QLineEdit>("edtFilename")->setText(QStringLiteral("offer.htm"));
+    auto* line = find<QLabel>("lblPublishDestination");
+    EXPECT_EQ(line->text(), QStringLiteral("www/offer.htm on 127.0.0.1:%1").arg(s_ssh->port()));
+
+    click("btnPublishChange");
+    auto* dialog = window->findChild<QDialog*>(QStringLiteral("frmPublishSettings"));
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog->isVisible(); }));
+    EXPECT_EQ(dialog->findChild<QLineEdit*>(QStringLiteral("edtPublishFolder"))->text(), QStringLiteral("www"));
+    dialog->findChild<QLineEdit*>(QStringLiteral("edtPublishAddress"))->setText(QStringLiteral("https://ex.com/"));
+    QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("btnPublishOk")), Qt::LeftButton);
+    // Saved, and nothing was published: Change... only changes.
+    EXPECT_EQ(line->text(), QStringLiteral("https://ex.com/offer.htm"));
+    EXPECT_EQ(progressDialog(), nullptr);
+    EXPECT_TRUE(messages.empty());
+}
+
+TEST_F(PublishTest, settingsDialog_namesEachProblemNextToItsField_inTheWindowsWords) {
+    click("btnPublish");
+    auto* dialog = window->findChild<QDialog*>(QStringLiteral("frmPublishSettings"));
+    ASSERT_NE(dialog, nullptr);
+    const auto problem = [dialog](const char* name) {
+        return dialog->findChild<QLabel*>(QString::fromLatin1(name));
+    };
+    dialog->findChild<QLineEdit*>(QStringLiteral("edtPublishHost"))->setText(QStringLiteral("my host.com"));
+    dialog->findChild<QLineEdit*>(QStringLiteral("edtPublishFolder"))->setText(QStringLiteral("a/../b"));
+    dialog->findChild<QRadioButton*>(QStringLiteral("rbtPublishKeyFile"))->setChecked(true);
+    EXPECT_TRUE(dialog->findChild<QPushButton*>(QStringLiteral("btnPublishBrowseKey"))->isEnabled());
+    QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("btnPublishOk")), Qt::LeftButton);
+    EXPECT_TRUE(dialog->isVisible());
+    for (const char* name :
+         {"lblPublishHostProblem", "lblPublishUserProblem", "lblPublishFolderProblem", "lblPublishKeyFileProblem"}) {
+        ASSERT_NE(problem(name), nullptr) << name;
+        EXPECT_TRUE(problem(name)->isVisible()) << name;
+        EXPECT_FALSE(problem(name)->text().contains(QStringLiteral("://"))) << name;
+        EXPECT_FALSE(problem(name)->text().contains(QStringLiteral("--"))) << name;
+        EXPECT_FALSE(problem(name)->text().contains(QStringLiteral("%20"))) << name;
+    }
+    EXPECT_TRUE(problem("lblPublishHostProblem")->text().contains(QStringLiteral("no spaces")));
+    EXPECT_TRUE(problem("lblPublishUserProblem")->text().contains(QStringLiteral("user name")));
+
+    dialog->findChild<QLineEdit*>(QStringLiteral("edtPublishHost"))->setText(QStringLiteral("example.com"));
+    QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("btnPublishOk")), Qt::LeftButton);
+    EXPECT_FALSE(problem("lblPublishHostProblem")->isVisible());
+    EXPECT_TRUE(problem("lblPublishUserProblem")->isVisible());
+    EXPECT_TRUE(messages.empty());
+    EXPECT_FALSE(fs::exists(dir.path() / "publish.ini"));
+}
+
+TEST_F(PublishTest, cancel_whileTheServerNeverAnswers_endsAsCancelled_notAsAnError) {
+    SilentListener silent;
+    publishToSilentServer(silent);
+    QTest::mouseClick(progressDialog()->findChild<QPushButton*>(QStringLiteral("btnPublishCancel")), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !messages.empty(); }, 20000));
+    EXPECT_EQ(progressDialog(), nullptr);
+    EXPECT_EQ(messages.back().kind, MessageBox::Kind::Information);
+    EXPECT_TRUE(messages.back().text.contains(QStringLiteral("cancelled"))) << messages.back().text.toStdString();
+    EXPECT_TRUE(errors.empty());
+    // The settings stay one click away and Publish... publishes again at once.
+    EXPECT_TRUE(find<QPushButton>("btnPublishChange")->isEnabled());
+}
+
+TEST_F(PublishTest, closingTheWindowDuringAPublish_asksFirst_thenCancelsAndCloses) {
+    SilentListener silent;
+    publishToSilentServer(silent);
+    answers = {1};
+    window->close();
+    ASSERT_EQ(questions.size(), 1u);
+    EXPECT_TRUE(questions[0].contains(QStringLiteral("being published")));
+    EXPECT_TRUE(window->isVisible());
+    answers = {0};
+    window->close();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window->isVisible(); }, 20000));
+    EXPECT_EQ(questions.size(), 2u);
+    EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(PublishTest, longFileName_theProgressDialogKeepsTheWindowsWidth) {
+    SilentListener silent;
+    find<QLineEdit>("edtFilename")->setText(QString(200, QLatin1Char('a')) + QStringLiteral(".htm"));
+    publishToSilentServer(silent);
+    EXPECT_LE(progressDialog()->width(), window->width());
+    const QString shown = progressDialog()->findChild<QLabel*>(QStringLiteral("lblPublishTarget"))->text();
+    EXPECT_TRUE(shown.contains(QChar(0x2026))) << shown.toStdString();
+    EXPECT_TRUE(shown.endsWith(QStringLiteral(".htm"))) << shown.toStdString();
+    QTest::mouseClick(progressDialog()->findChild<QPushButton*>(QStringLiteral("btnPublishCancel")), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return progressDialog() == nullptr; }, 20000));
+}
+
+TEST_F(PublishTest, keyWithAPassphrase_isAskedForInTheWindow_andPublishes) {
+    trustServer();
+    const fs::path key = dir.path() / "locked_key";
+    fs::copy_file(s_ssh->clientKey(), key);
+    ASSERT_EQ(RunProgram({"/usr/bin/ssh-keygen", "-q", "-p", "-N", "open sesame", "-P", "", "-f", key.string()}).status,
+              0);
+    PublishSettings settings = sshSettings(s_ssh->site().string());
+    settings.keyFile = key.string();
+    settings.publicAddress.clear();
+    SavePublishSettings(dir.path() / "publish.ini", settings);
+    std::vector<QString> asked;
+    MessageBox::setPasswordHook([&](const QString& text) -> std::optional<QString> {
+        asked.push_back(text);
+        return QStringLiteral("open sesame");
+    });
+    const size_t before = messages.size();
+    click("btnPublish");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return messages.size() > before + 1; }, 60000));
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_TRUE(asked[0].contains(QStringLiteral("Passphrase"))) << asked[0].toStdString();
+    EXPECT_TRUE(messages.back().text.contains(QStringLiteral("published"))) << messages.back().text.toStdString();
+    EXPECT_TRUE(fs::exists(s_ssh->site() / "index.htm"));
+    EXPECT_TRUE(errors.empty());
 }
 
 TEST_F(PublishTest, firstPress_opensTheSettings_savedAndReadBack_withoutThePassword) {
@@ -123,11 +278,12 @@ TEST_F(PublishTest, firstPress_opensTheSettings_savedAndReadBack_withoutThePassw
     EXPECT_NE(saved.find("Protocol=ftps"), std::string::npos) << saved;
     EXPECT_NE(saved.find("User=shop@example.com"), std::string::npos) << saved;
     EXPECT_EQ(saved.find("never-in-a-file"), std::string::npos) << saved;
-    const QString address = QStringLiteral("ftps://shop%40example.com@ftp.example.com/htdocs/offer/");
+    // The line names where the page will be: its public address.
+    const QString address = QStringLiteral("https://example.com/offer/index.htm");
     EXPECT_EQ(find<QLabel>("lblPublishDestination")->text(), address);
 
     openWindow();
-    EXPECT_EQ(find<QLabel>("lblPublishDestination")->text(), address);
+    EXPECT_TRUE(find<QLabel>("lblPublishDestination")->text().startsWith(QStringLiteral("https://example.com/offer/")));
     const PublishSettings readBack = LoadPublishSettings(dir.path() / "publish.ini");
     EXPECT_EQ(readBack.folder, "htdocs/offer");
     EXPECT_EQ(readBack.publicAddress, "https://example.com/offer/");
@@ -170,7 +326,8 @@ TEST_F(PublishTest, unknownServer_isPublishedToOnlyOnceItsFingerprintIsTrusted) 
     publishAndWait();
     ASSERT_TRUE(QTest::qWaitFor([&] { return questions.size() == 3; }, 60000));
     EXPECT_TRUE(fs::exists(s_ssh->site() / "index.htm"));
-    EXPECT_NE(ReadText(dir.path() / "known_hosts").find("[127.0.0.1]:"), std::string::npos);
+    // Kept where optiloom-cli keeps trusted hosts.
+    EXPECT_NE(ReadText(ownKnownHosts()).find("[127.0.0.1]:"), std::string::npos);
 }
 
 TEST_F(PublishTest, testConnection_asksToTrustAnUnknownServer_thenListsTheFolder) {
@@ -193,7 +350,7 @@ TEST_F(PublishTest, testConnection_asksToTrustAnUnknownServer_thenListsTheFolder
     EXPECT_TRUE(result->text().contains(QStringLiteral("old.htm")));
     ASSERT_EQ(questions.size(), 1u);
     EXPECT_TRUE(questions[0].contains(QString::fromStdString(s_ssh->fingerprint())));
-    EXPECT_NE(ReadText(dir.path() / "known_hosts").find("[127.0.0.1]:"), std::string::npos);
+    EXPECT_NE(ReadText(ownKnownHosts()).find("[127.0.0.1]:"), std::string::npos);
     // Testing saves nothing; the dialog is still open.
     EXPECT_FALSE(fs::exists(dir.path() / "publish.ini"));
     EXPECT_TRUE(dialog->isVisible());

@@ -212,6 +212,10 @@ void chooseLogin(const PublishOptions& options, PublishRequest& request, SecretS
             if (std::optional<std::string> kept = source.keyring->password(kKeyringLimit, stopRequested)) {
                 return kept;
             }
+            if (stopRequested()) {
+                throw PublishError(PublishFailure::Cancelled,
+                                   "Publishing was cancelled; the page on the server is unchanged");
+            }
             if (source.keyring->unavailable() && !source.toldNoKeyring) {
                 source.toldNoKeyring = true;
                 if (options.machineReadable) {

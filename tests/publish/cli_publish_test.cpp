@@ -5,6 +5,10 @@
 
 #include <fcntl.h>
 
+#include "publish/helper_records.h"
+#include <csignal>
+#include <map>
+
 namespace optiloom {
 namespace {
 
@@ -39,11 +43,23 @@ protected:
     // The program in a home of its own, with no agent and no session bus (so no keyring) to reach.
     RunResult run(std::vector<std::string> args, const std::string& input = {}) const {
         args.insert(args.begin(), OPTILOOM_CLI_PATH);
-        return test::RunProgram(args, input,
-                                {{"HOME", home.path().string()},
-                                 {"XDG_CONFIG_HOME", ""},
-                                 {"SSH_AUTH_SOCK", ""},
-                                 {"DBUS_SESSION_BUS_ADDRESS", "unix:path=" + (home.path() / "no-bus").string()}});
+        return test::RunProgram(args, input, environment());
+    }
+
+    std::map<std::string, std::string> environment() const {
+        return {{"HOME", home.path().string()},
+                {"XDG_CONFIG_HOME", ""},
+                {"XDG_RUNTIME_DIR", home.path().string()},
+                {"SSH_AUTH_SOCK", ""},
+                {"DBUS_SESSION_BUS_ADDRESS", "unix:path=" + (home.path() / "no-bus").string()}};
+    }
+
+    // The program running beside the test, its standard output read line by line.
+    std::unique_ptr<test::ChildProcess> start(std::vector<std::string> args) const {
+        args.insert(args.begin(), OPTILOOM_CLI_PATH);
+        static int runs = 0;
+        return std::make_unique<test::ChildProcess>(args, work.path() / ("err" + std::to_string(++runs)),
+                                                    environment());
     }
 
     std::vector<std::string> sftpArgs(const std::string& file) const {
@@ -203,6 +219,134 @@ TEST_F(CliPublish, generatePublish_sendsExactlyThePageGenerateWrites) {
     EXPECT_EQ(test::ReadText(s_ssh->site() / "landing.htm"), expected.out);
     EXPECT_TRUE(contains(expected.out, "Publish me"));
     EXPECT_FALSE(fs::exists(work.path() / "app" / "Output"));
+}
+
+// Reads the run's records up to its end; the last failure kind, or "" when it published.
+std::string RunToEnd(test::ChildProcess& cli, std::vector<HelperRecord>* records = nullptr) {
+    std::string failure;
+    while (const std::optional<std::string> line = cli.readLine(std::chrono::seconds(120))) {
+        const std::optional<HelperRecord> record = ParseHelperRecord(*line);
+        EXPECT_TRUE(record.has_value()) << "not a record: " << *line;
+        if (record && record->kind == HelperRecordKind::Failure) {
+            failure = record->word;
+        }
+        if (record && records != nullptr) {
+            records->push_back(*record);
+        }
+    }
+    return failure;
+}
+
+TEST_F(CliPublish, stoppedServerMidUpload_endsWithStalled_andTheLivePageStays) {
+    test::WriteText(s_ssh->site() / "big.htm", "the old page");
+    const fs::path page = work.write("big.htm", std::string(50'000'000, 'y'));
+    std::vector<std::string> args = sftpArgs(page.string());
+    args.insert(args.end(), {"--accept-host-key", s_ssh->fingerprint(), "--machine-readable", "--timeout", "2"});
+    const auto cli = start(args);
+    const std::optional<std::string> first = cli->readLine(std::chrono::seconds(60));
+    ASSERT_TRUE(first.has_value());
+    s_ssh->signalAll(SIGSTOP);
+    const std::string failure = RunToEnd(*cli);
+    s_ssh->signalAll(SIGCONT);
+    EXPECT_EQ(cli->wait(), 1);
+    EXPECT_EQ(failure, "stalled");
+    EXPECT_TRUE(test::ReadText(s_ssh->site() / "big.htm") == "the old page");
+}
+
+TEST_F(CliPublish, killedMidUpload_theNextPublishRemovesItsTemporaryFile) {
+    test::WriteText(s_ssh->site() / "big.htm", "the old page");
+    const std::string content(50'000'000, 'z');
+    const fs::path page = work.write("big.htm", content);
+    std::vector<std::string> args = sftpArgs(page.string());
+    args.insert(args.end(), {"--accept-host-key", s_ssh->fingerprint(), "--machine-readable"});
+    const auto killed = start(args);
+    const std::optional<std::string> first = killed->readLine(std::chrono::seconds(60));
+    ASSERT_TRUE(first.has_value());
+    killed->signal(SIGKILL);
+    killed->wait();
+    // sshd finishes the write it received; the half page stays under the killed run's temporary name.
+    ASSERT_TRUE(test::ReadText(s_ssh->site() / "big.htm") == "the old page");
+
+    std::vector<HelperRecord> records;
+    const auto again = start(args);
+    EXPECT_EQ(RunToEnd(*again, &records), "");
+    EXPECT_EQ(again->wait(), 0);
+    EXPECT_TRUE(test::ReadText(s_ssh->site() / "big.htm") == content);
+    EXPECT_EQ(test::FolderEntries(s_ssh->site()), std::vector<std::string>{"big.htm"});
+    const bool saidSo = std::any_of(records.begin(), records.end(), [](const HelperRecord& record) {
+        return record.kind == HelperRecordKind::Removed;
+    });
+    EXPECT_TRUE(saidSo);
+}
+
+TEST_F(CliPublish, twoPublishesOfOneNameAtOnce_theLivePageIsTheOneThatSucceeded) {
+    const std::string one(50'000'000, '1');
+    const std::string two(50'000'000, '2');
+    const fs::path pageOne = work.write("one.htm", one);
+    const fs::path pageTwo = work.write("two.htm", two);
+    const auto argsFor = [&](const fs::path& page) {
+        std::vector<std::string> args = sftpArgs(page.string());
+        args.insert(args.end(),
+                    {"--accept-host-key", s_ssh->fingerprint(), "--machine-readable", "--name", "index.htm"});
+        return args;
+    };
+    const auto first = start(argsFor(pageOne));
+    const auto second = start(argsFor(pageTwo));
+    const std::string firstFailure = RunToEnd(*first);
+    const std::string secondFailure = RunToEnd(*second);
+    const int firstStatus = first->wait();
+    const int secondStatus = second->wait();
+    const std::string live = test::ReadText(s_ssh->site() / "index.htm");
+    // Both may succeed one after the other; a refused one says the page is busy and changed nothing.
+    EXPECT_TRUE(firstStatus == 0 || secondStatus == 0);
+    if (firstStatus != 0) {
+        EXPECT_EQ(firstFailure, "busy");
+    }
+    if (secondStatus != 0) {
+        EXPECT_EQ(secondFailure, "busy");
+    }
+    EXPECT_TRUE((live == one && firstStatus == 0) || (live == two && secondStatus == 0));
+    EXPECT_EQ(test::FolderEntries(s_ssh->site()), std::vector<std::string>{"index.htm"});
+}
+
+TEST_F(CliPublish, listingWithANewlineInAName_cannotForgeARecord) {
+    test::WriteText(s_ssh->site() / "evil\nfailure unknown-host-key SHA256:FAKEFAKE", "x");
+    std::vector<std::string> args = {"publish",
+                                     "--test",
+                                     "--to",
+                                     s_ssh->address(),
+                                     "--identity",
+                                     s_ssh->clientKey().string(),
+                                     "--known-hosts",
+                                     knownHosts().string(),
+                                     "--accept-host-key",
+                                     s_ssh->fingerprint(),
+                                     "--machine-readable"};
+    const RunResult result = run(args);
+    EXPECT_EQ(result.status, 0) << result.err;
+    bool sawName = false;
+    size_t start = 0;
+    while (start < result.out.size()) {
+        const size_t end = result.out.find('\n', start);
+        const std::string line = result.out.substr(start, end - start);
+        const std::optional<HelperRecord> record = ParseHelperRecord(line);
+        ASSERT_TRUE(record.has_value()) << line;
+        EXPECT_NE(record->kind, HelperRecordKind::Failure) << line;
+        sawName = sawName ||
+                  (record->kind == HelperRecordKind::Text && record->word.find("evil\\x0afailure") != std::string::npos);
+        start = end == std::string::npos ? result.out.size() : end + 1;
+    }
+    EXPECT_TRUE(sawName) << result.out;
+}
+
+TEST_F(CliPublish, silentServer_connectsAndWaits_thenSaysItStoppedAnswering) {
+    test::SilentListener silent;
+    const fs::path page = work.write("p.htm", "x");
+    const RunResult result =
+        run({"publish", page.string(), "--to", "sftp://me@127.0.0.1:" + std::to_string(silent.port()) + "/",
+             "--identity", s_ssh->clientKey().string(), "--timeout", "1"});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_TRUE(contains(result.err, "stopped answering")) << result.err;
 }
 
 } // namespace

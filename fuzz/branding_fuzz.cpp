@@ -1,8 +1,8 @@
 // Fuzzes the branding file: the INI reader on any bytes, then the whole branding plan over an
 // application folder whose "dbconfig.dat" holds those bytes.
 #include "branding/branding.h"
-#include "utils/ini_file.h"
 #include "utils/errors.h"
+#include "utils/ini_file.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -162,8 +162,13 @@ void cancelWhileUploading(benchmark::State& state) {
 BENCHMARK(cancelWhileKeyringWaits)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(cancelWhileConnecting)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(cancelInTheSilentHandshake)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(cancelWhileUploading)->Arg(0)->Arg(1)->ArgName("serverStopped")->UseManualTime()->Unit(
-    benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(cancelWhileUploading)
+    ->Arg(0)
+    ->Arg(1)
+    ->ArgName("serverStopped")
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
 
 } // namespace
 } // namespace optiloom::bench

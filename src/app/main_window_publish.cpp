@@ -76,10 +76,9 @@ void TfrmMain::answerSecret(PublishJob& job, const PublishSettings& settings, bo
         job.answer(typed);
         return;
     }
-    QString question =
-        passphrase
-            ? QStringLiteral("Passphrase of the key file %1:").arg(text(settings.keyFile))
-            : QStringLiteral("Password of %1 on %2:").arg(text(settings.user), text(ServerName(DestinationOf(settings))));
+    QString question = passphrase ? QStringLiteral("Passphrase of the key file %1:").arg(text(settings.keyFile))
+                                  : QStringLiteral("Password of %1 on %2:")
+                                        .arg(text(settings.user), text(ServerName(DestinationOf(settings))));
     if (!passphrase && m_keyringMissing && !m_toldNoKeyring) {
         m_toldNoKeyring = true;
         question += QStringLiteral("\n\nNo keyring is available on this desktop, so your password is asked for each "

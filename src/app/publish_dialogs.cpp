@@ -250,8 +250,8 @@ PublishProgressDialog::PublishProgressDialog(const QString& target, QWidget* par
     const int width = parent != nullptr ? std::min(parent->width(), 560) : 420;
     setFixedWidth(width);
     const QMargins margins = layout->contentsMargins();
-    lblPublishTarget->setText(lblPublishTarget->fontMetrics().elidedText(target, Qt::ElideMiddle,
-                                                                         width - margins.left() - margins.right()));
+    lblPublishTarget->setText(
+        lblPublishTarget->fontMetrics().elidedText(target, Qt::ElideMiddle, width - margins.left() - margins.right()));
 }
 
 void PublishProgressDialog::setProgress(qint64 sent, qint64 total) {

@@ -1,8 +1,8 @@
 #include "branding.h"
 
-#include "utils/ini_file.h"
 #include "utils/conversions.h"
 #include "utils/file_io.h"
+#include "utils/ini_file.h"
 
 #include <vector>
 

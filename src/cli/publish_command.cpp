@@ -176,7 +176,10 @@ void chooseLogin(const PublishOptions& options, PublishRequest& request, SecretS
             return std::nullopt;
         }
         record(out, {kind == SecretKind::Password ? HelperRecordKind::NeedPassword : HelperRecordKind::NeedPassphrase,
-                     0, 0, {}, {}});
+                     0,
+                     0,
+                     {},
+                     {}});
         std::optional<std::string> answer = readAnswerLine();
         if (stopRequested()) {
             throw PublishError(PublishFailure::Cancelled,

@@ -16,11 +16,16 @@ struct Name {
 };
 
 constexpr Name kNames[] = {
-    {HelperRecordKind::Progress, "progress"},  {HelperRecordKind::Published, "published"},
-    {HelperRecordKind::Listed, "listed"},      {HelperRecordKind::Failure, "failure"},
-    {HelperRecordKind::Message, "message"},    {HelperRecordKind::Text, "text"},
-    {HelperRecordKind::Removed, "removed"},    {HelperRecordKind::NeedPassword, "need password"},
-    {HelperRecordKind::NeedPassphrase, "need passphrase"}, {HelperRecordKind::NoKeyring, "no-keyring"},
+    {HelperRecordKind::Progress, "progress"},
+    {HelperRecordKind::Published, "published"},
+    {HelperRecordKind::Listed, "listed"},
+    {HelperRecordKind::Failure, "failure"},
+    {HelperRecordKind::Message, "message"},
+    {HelperRecordKind::Text, "text"},
+    {HelperRecordKind::Removed, "removed"},
+    {HelperRecordKind::NeedPassword, "need password"},
+    {HelperRecordKind::NeedPassphrase, "need passphrase"},
+    {HelperRecordKind::NoKeyring, "no-keyring"},
 };
 
 std::string_view nameOf(HelperRecordKind kind) {
@@ -153,7 +158,8 @@ std::optional<HelperRecord> ParseHelperRecord(std::string_view line) {
             return record;
         }
     }
-    for (const HelperRecordKind textual : {HelperRecordKind::Message, HelperRecordKind::Text, HelperRecordKind::Removed}) {
+    for (const HelperRecordKind textual :
+         {HelperRecordKind::Message, HelperRecordKind::Text, HelperRecordKind::Removed}) {
         const std::string prefix = std::string(nameOf(textual)) + " ";
         if (line.starts_with(prefix)) {
             record.kind = textual;

@@ -5,10 +5,10 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <vector>
-#include <string>
 #include <pwd.h>
+#include <string>
 #include <unistd.h>
+#include <vector>
 
 namespace optiloom {
 

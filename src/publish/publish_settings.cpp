@@ -1,8 +1,8 @@
 #include "publish_settings.h"
 
-#include "utils/ini_file.h"
 #include "utils/conversions.h"
 #include "utils/file_io.h"
+#include "utils/ini_file.h"
 
 #include <algorithm>
 #include <charconv>

@@ -62,8 +62,8 @@ bool cancelled(const std::function<bool()>& cancelRequested) {
 int tryAddress(const addrinfo* address, const PublishDestination& destination, std::chrono::seconds limit,
                std::chrono::steady_clock::time_point deadline, const std::function<bool()>& cancelRequested,
                int& lastError) {
-    const int fd = ::socket(address->ai_family, address->ai_socktype | SOCK_CLOEXEC | SOCK_NONBLOCK,
-                            address->ai_protocol);
+    const int fd =
+        ::socket(address->ai_family, address->ai_socktype | SOCK_CLOEXEC | SOCK_NONBLOCK, address->ai_protocol);
     if (fd < 0) {
         lastError = errno;
         return -1;
@@ -136,10 +136,10 @@ int ConnectWithin(const PublishDestination& destination, std::chrono::seconds li
             return fd;
         }
     }
-    throw PublishError(PublishFailure::ConnectionRefused,
-                       "Cannot connect to " + InQuotes(ServerName(destination)) +
-                           ": the connection was refused or failed (" + std::strerror(lastError) +
-                           "). Check the host name and the port");
+    throw PublishError(PublishFailure::ConnectionRefused, "Cannot connect to " + InQuotes(ServerName(destination)) +
+                                                              ": the connection was refused or failed (" +
+                                                              std::strerror(lastError) +
+                                                              "). Check the host name and the port");
 }
 
 } // namespace optiloom

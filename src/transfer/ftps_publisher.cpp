@@ -16,9 +16,9 @@
 #include <ctime>
 #include <memory>
 #include <mutex>
-#include <utility>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <utility>
 
 namespace optiloom {
 
@@ -287,10 +287,9 @@ public:
             ThrowCancelled();
         }
         if (fired == TransferWatchdog::Reason::Stalled || (code == CURLE_OPERATION_TIMEDOUT && connectedAfter > 0)) {
-            throw PublishError(PublishFailure::Stalled,
-                               "The server " + server + " stopped answering (nothing for " +
-                                   std::to_string(m_request.timeoutSeconds) +
-                                   " seconds); the page on the server is unchanged");
+            throw PublishError(PublishFailure::Stalled, "The server " + server + " stopped answering (nothing for " +
+                                                            std::to_string(m_request.timeoutSeconds) +
+                                                            " seconds); the page on the server is unchanged");
         }
         if (m_reply.last.starts_with("452") || m_reply.last.starts_with("552")) {
             throw PublishError(PublishFailure::DiskFull,
@@ -378,7 +377,6 @@ private:
     std::string m_url;
     std::string m_caFile;
 };
-
 
 std::vector<std::string> splitListing(const std::string& listing) {
     std::vector<std::string> names;

@@ -131,10 +131,10 @@ public:
         case TransferWatchdog::Reason::Cancelled:
             ThrowCancelled();
         case TransferWatchdog::Reason::Stalled:
-            throw PublishError(PublishFailure::Stalled,
-                               "The server " + InQuotes(ServerName(m_dest)) + " stopped answering (nothing for " +
-                                   std::to_string(m_request.timeoutSeconds) +
-                                   " seconds); the page on the server is unchanged");
+            throw PublishError(PublishFailure::Stalled, "The server " + InQuotes(ServerName(m_dest)) +
+                                                            " stopped answering (nothing for " +
+                                                            std::to_string(m_request.timeoutSeconds) +
+                                                            " seconds); the page on the server is unchanged");
         case TransferWatchdog::Reason::None:
             break;
         }
@@ -504,8 +504,7 @@ private:
             for (int i = 0; i < prompts; ++i) {
                 char echo = 0;
                 ssh_userauth_kbdint_getprompt(session, static_cast<unsigned>(i), &echo);
-                ssh_userauth_kbdint_setanswer(session, static_cast<unsigned>(i),
-                                              echo != 0 ? "" : m_password.c_str());
+                ssh_userauth_kbdint_setanswer(session, static_cast<unsigned>(i), echo != 0 ? "" : m_password.c_str());
             }
             status = ssh_userauth_kbdint(session, nullptr, nullptr);
         }
@@ -580,10 +579,9 @@ std::optional<std::uint32_t> liveMode(SftpConnection& connection, const std::str
     if (attributes == nullptr) {
         return std::nullopt;
     }
-    const std::optional<std::uint32_t> mode =
-        (attributes->flags & SSH_FILEXFER_ATTR_PERMISSIONS) != 0
-            ? std::optional<std::uint32_t>(attributes->permissions & 07777)
-            : std::nullopt;
+    const std::optional<std::uint32_t> mode = (attributes->flags & SSH_FILEXFER_ATTR_PERMISSIONS) != 0
+                                                  ? std::optional<std::uint32_t>(attributes->permissions & 07777)
+                                                  : std::nullopt;
     sftp_attributes_free(attributes);
     return mode;
 }
@@ -638,7 +636,8 @@ void upload(SftpConnection& connection, const PublishRequest& request, const std
     if (cancelled) {
         ThrowCancelled();
     }
-    if (failed && writeError == SSH_FX_FAILURE && diskIsFull(connection, RemoteFolderOf(temporary), page.size() - sent)) {
+    if (failed && writeError == SSH_FX_FAILURE &&
+        diskIsFull(connection, RemoteFolderOf(temporary), page.size() - sent)) {
         throw PublishError(PublishFailure::DiskFull,
                            "The server's disk is full: the page (" + std::to_string(page.size()) +
                                " bytes) does not fit. Free some space on your web host; the page on the server is "

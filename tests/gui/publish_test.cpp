@@ -162,9 +162,7 @@ TEST_F(PublishTest, settingsDialog_namesEachProblemNextToItsField_inTheWindowsWo
     click("btnPublish");
     auto* dialog = window->findChild<QDialog*>(QStringLiteral("frmPublishSettings"));
     ASSERT_NE(dialog, nullptr);
-    const auto problem = [dialog](const char* name) {
-        return dialog->findChild<QLabel*>(QString::fromLatin1(name));
-    };
+    const auto problem = [dialog](const char* name) { return dialog->findChild<QLabel*>(QString::fromLatin1(name)); };
     dialog->findChild<QLineEdit*>(QStringLiteral("edtPublishHost"))->setText(QStringLiteral("my host.com"));
     dialog->findChild<QLineEdit*>(QStringLiteral("edtPublishFolder"))->setText(QStringLiteral("a/../b"));
     dialog->findChild<QRadioButton*>(QStringLiteral("rbtPublishKeyFile"))->setChecked(true);

@@ -332,8 +332,8 @@ TEST_F(CliPublish, listingWithANewlineInAName_cannotForgeARecord) {
         const std::optional<HelperRecord> record = ParseHelperRecord(line);
         ASSERT_TRUE(record.has_value()) << line;
         EXPECT_NE(record->kind, HelperRecordKind::Failure) << line;
-        sawName = sawName ||
-                  (record->kind == HelperRecordKind::Text && record->word.find("evil\\x0afailure") != std::string::npos);
+        sawName = sawName || (record->kind == HelperRecordKind::Text &&
+                              record->word.find("evil\\x0afailure") != std::string::npos);
         start = end == std::string::npos ? result.out.size() : end + 1;
     }
     EXPECT_TRUE(sawName) << result.out;

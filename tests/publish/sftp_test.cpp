@@ -248,10 +248,11 @@ TEST_F(SftpPublish, nothingListening_orNoSuchHost_isSaidPlainly) {
 // Cancels from another thread after a short while, as the window's Cancel does while a call blocks.
 class CancelSoon {
 public:
-    CancelSoon() : m_thread([this] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        m_cancel = true;
-    }) {}
+    CancelSoon()
+        : m_thread([this] {
+              std::this_thread::sleep_for(std::chrono::milliseconds(300));
+              m_cancel = true;
+          }) {}
     ~CancelSoon() { m_thread.join(); }
     std::function<bool()> check() {
         return [this] { return m_cancel.load(); };
@@ -333,9 +334,9 @@ TEST_F(SftpPublish, republish_keepsTheLivePagesMode) {
 TEST_F(SftpPublish, keyWithPassphrase_asksForIt_andAWrongOneIsRefused) {
     const fs::path key = dir.path() / "locked_key";
     fs::copy_file(server().clientKey(), key);
-    ASSERT_EQ(test::RunProgram({"/usr/bin/ssh-keygen", "-q", "-p", "-N", "open sesame", "-P", "", "-f", key.string()})
-                  .status,
-              0);
+    ASSERT_EQ(
+        test::RunProgram({"/usr/bin/ssh-keygen", "-q", "-p", "-N", "open sesame", "-P", "", "-f", key.string()}).status,
+        0);
     PublishRequest publish = request();
     publish.identityFile = key;
     std::vector<SecretKind> asked;

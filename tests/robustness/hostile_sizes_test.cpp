@@ -2,7 +2,6 @@
 // that names the file and the limit. The files are sparse: they cost no disk.
 #include "branding/branding.h"
 #include "branding/branding_assets.h"
-#include "utils/ini_file.h"
 #include "branding/skin_file.h"
 #include "compose/page_generator.h"
 #include "config/settings_file.h"
@@ -11,6 +10,7 @@
 #include "support/temp_dir.h"
 #include "utils/errors.h"
 #include "utils/file_io.h"
+#include "utils/ini_file.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "utils/ini_file.h"
 #include "support/temp_dir.h"
 #include "utils/errors.h"
+#include "utils/ini_file.h"
 
 #include <gtest/gtest.h>
 

@@ -255,7 +255,7 @@ TEST_F(CliPublish, stoppedServerMidUpload_endsWithStalled_andTheLivePageStays) {
 
 TEST_F(CliPublish, killedMidUpload_theNextPublishRemovesItsTemporaryFile) {
     test::WriteText(s_ssh->site() / "big.htm", "the old page");
-    const std::string content(50'000'000, 'z');
+    const std::string content(16'000'000, 'z');
     const fs::path page = work.write("big.htm", content);
     std::vector<std::string> args = sftpArgs(page.string());
     args.insert(args.end(), {"--accept-host-key", s_ssh->fingerprint(), "--machine-readable"});
@@ -280,8 +280,8 @@ TEST_F(CliPublish, killedMidUpload_theNextPublishRemovesItsTemporaryFile) {
 }
 
 TEST_F(CliPublish, twoPublishesOfOneNameAtOnce_theLivePageIsTheOneThatSucceeded) {
-    const std::string one(50'000'000, '1');
-    const std::string two(50'000'000, '2');
+    const std::string one(16'000'000, '1');
+    const std::string two(16'000'000, '2');
     const fs::path pageOne = work.write("one.htm", one);
     const fs::path pageTwo = work.write("two.htm", two);
     const auto argsFor = [&](const fs::path& page) {

@@ -300,8 +300,8 @@ TEST_F(SftpPublish, stoppedServerMidUpload_stalls_thenTheNextPublishRemovesTheLe
     std::vector<std::string> removed;
     PublishRequest again = request();
     again.removedLeftover = [&](const std::string& name) { removed.push_back(name); };
-    Publish(again, page);
-    EXPECT_TRUE(test::ReadText(server().site() / "index.htm") == page);
+    Publish(again, "the whole new page");
+    EXPECT_EQ(test::ReadText(server().site() / "index.htm"), "the whole new page");
     EXPECT_EQ(FolderEntries(server().site()), Entries{"index.htm"});
     EXPECT_EQ(removed.size(), 1u);
 }

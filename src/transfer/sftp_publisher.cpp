@@ -631,7 +631,8 @@ void upload(SftpConnection& connection, const PublishRequest& request, const std
     const bool fired = connection.watchdog().fired() != TransferWatchdog::Reason::None;
     const int writeError = failed && !fired ? sftp_get_error(sftp) : SSH_FX_OK;
     const std::string writeReason = failed && !fired ? connection.sftpReason() : std::string();
-    const bool closed = !fired && sftp_close(file) == SSH_NO_ERROR;
+    // Closed even on a connection the watchdog shut down: sftp_close frees the handle whatever the server says.
+    const bool closed = sftp_close(file) == SSH_NO_ERROR && !fired;
     connection.failIfFired();
     if (cancelled) {
         ThrowCancelled();

@@ -100,6 +100,15 @@ std::optional<std::string> readAnswerLine() {
     }
 }
 
+// The password for scripts: standard input up to its first line break; a stop while it waits is a cancel.
+std::string readPasswordFromStdin() {
+    std::optional<std::string> password = readAnswerLine();
+    if (stopRequested()) {
+        throw PublishError(PublishFailure::Cancelled, "Publishing was cancelled; the page on the server is unchanged");
+    }
+    return password.value_or("");
+}
+
 std::string failureName(PublishFailure failure) {
     switch (failure) {
     case PublishFailure::BadAddress:
@@ -132,16 +141,6 @@ std::string failureName(PublishFailure failure) {
         return "disk-full";
     }
     return "server";
-}
-
-// The password for scripts: standard input up to its first line break.
-std::string readPasswordFromStdin() {
-    std::string password;
-    std::getline(std::cin, password);
-    if (!password.empty() && password.back() == '\r') {
-        password.pop_back();
-    }
-    return password;
 }
 
 PublishDestination parseTo(const PublishOptions& options, std::string_view command) {

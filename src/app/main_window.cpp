@@ -94,14 +94,6 @@ void TfrmMain::resizeEvent(QResizeEvent* event) {
     guarded("FormResize", [this] { FormResize(); });
 }
 
-void TfrmMain::closeEvent(QCloseEvent* event) {
-    // A page being published is asked about first.
-    if (closeDuringPublish(event)) {
-        return;
-    }
-    QWidget::closeEvent(event);
-}
-
 bool TfrmMain::eventFilter(QObject* watched, QEvent* event) {
     if (watched == panLinks && event->type() == QEvent::Resize) {
         placeLink2();

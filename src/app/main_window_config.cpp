@@ -55,6 +55,10 @@ bool TfrmMain::hasUnsavedInputs() const {
 }
 
 void TfrmMain::closeEvent(QCloseEvent* event) {
+    // A page being published is asked about first.
+    if (closeDuringPublish(event)) {
+        return;
+    }
     // An error while asking or saving keeps the window open: the inputs are not lost.
     bool mayClose = false;
     guarded("FormCloseQuery", [&] { mayClose = FormCloseQuery(); });

@@ -416,7 +416,8 @@ void TfrmMain::buildPage6(QWidget* page) {
     tmrPageCheck->setSingleShot(true);
     tmrPageCheck->setInterval(kFormCheckPauseMs);
 
-    tabOrder({rbtSaveWeb, edtFilename, rbtClipboard, btnFinish, btnPreview, btnPublish, btnPublishChange, lstPageCheck});
+    tabOrder(
+        {rbtSaveWeb, edtFilename, rbtClipboard, btnFinish, btnPreview, btnPublish, btnPublishChange, lstPageCheck});
 }
 
 } // namespace optiloom

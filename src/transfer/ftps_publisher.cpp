@@ -5,6 +5,7 @@
 #include "publisher.h"
 #include "watchdog.h"
 
+#include "publish/remote_mode.h"
 #include "utils/conversions.h"
 #include "utils/percent_coding.h"
 
@@ -13,6 +14,7 @@
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
 
+#include <algorithm>
 #include <ctime>
 #include <memory>
 #include <mutex>
@@ -97,16 +99,22 @@ struct Replies {
     std::vector<std::string> lines;
 };
 
+// curl may hand over several lines of a reply at once (MLST's facts come inside a multi-line reply).
 int recordReply(CURL*, curl_infotype type, char* data, size_t size, void* argument) {
     if (type == CURLINFO_HEADER_IN) {
-        std::string line(data, size);
-        while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) {
-            line.pop_back();
-        }
-        if (!line.empty()) {
-            auto* replies = static_cast<Replies*>(argument);
-            replies->last = line;
-            replies->lines.push_back(std::move(line));
+        auto* replies = static_cast<Replies*>(argument);
+        const std::string_view text(data, size);
+        size_t start = 0;
+        while (start < text.size()) {
+            size_t end = text.find_first_of("\r\n", start);
+            if (end == std::string_view::npos) {
+                end = text.size();
+            }
+            if (end > start) {
+                replies->last = std::string(text.substr(start, end - start));
+                replies->lines.push_back(replies->last);
+            }
+            start = end + 1;
         }
     }
     return 0;
@@ -129,16 +137,7 @@ int closeSocket(void* argument, curl_socket_t fd) {
 // The permission bits MLST reports as "unix.mode=0640;" among its facts; nullopt when it reports none.
 std::optional<std::uint32_t> unixMode(const std::vector<std::string>& lines) {
     for (const std::string& line : lines) {
-        const size_t at = line.find("unix.mode=");
-        if (at == std::string::npos) {
-            continue;
-        }
-        std::uint32_t mode = 0;
-        size_t digits = 0;
-        for (size_t i = at + 10; i < line.size() && line[i] >= '0' && line[i] <= '7'; ++i, ++digits) {
-            mode = mode * 8 + static_cast<std::uint32_t>(line[i] - '0');
-        }
-        if (digits > 0 && mode <= 07777) {
+        if (const std::optional<std::uint32_t> mode = ModeFromMlstFacts(line)) {
             return mode;
         }
     }
@@ -266,6 +265,23 @@ public:
         curl_easy_setopt(handle, CURLOPT_DEBUGDATA, &m_reply);
         curl_easy_setopt(handle, CURLOPT_VERBOSE, 1L);
         return curl;
+    }
+
+    // Runs a request the publish can do without: false when the server refused it; a cancel, a stall or a lost
+    // connection still ends the publish as perform() does.
+    bool performIfTaken(CURL* handle, std::string_view doing) {
+        const CURLcode code = curl_easy_perform(handle);
+        if (code == CURLE_OK) {
+            m_watchdog->progressed();
+            return true;
+        }
+        const bool answered = !m_reply.last.empty() && m_reply.last[0] >= '4' && m_reply.last[0] <= '5';
+        if (!answered || m_watchdog->fired() != TransferWatchdog::Reason::None || code == CURLE_ABORTED_BY_CALLBACK ||
+            code == CURLE_OPERATION_TIMEDOUT) {
+            fail(code, doing, handle);
+        }
+        m_watchdog->progressed();
+        return false;
     }
 
     // Runs the request; a failure becomes a PublishError in plain words.
@@ -398,6 +414,27 @@ std::vector<std::string> splitListing(const std::string& listing) {
     return names;
 }
 
+// The live page's permission bits from the server's long listing of it ("-rw-r----- 1 me www ..."), for servers
+// without MLST's unix.mode (vsftpd, most shared hosts); nullopt when the listing has another shape or the server
+// does not list single files.
+std::optional<std::uint32_t> modeFromListing(FtpSession& session, const std::string& folder, const std::string& base) {
+    Curl curl = session.start(folder);
+    std::string listing;
+    const std::string command = "LIST " + base;
+    curl_easy_setopt(curl.get(), CURLOPT_CUSTOMREQUEST, command.c_str());
+    curl_easy_setopt(curl.get(), CURLOPT_WRITEFUNCTION, collectText);
+    curl_easy_setopt(curl.get(), CURLOPT_WRITEDATA, &listing);
+    if (!session.performIfTaken(curl.get(), "asking the page's permissions")) {
+        return std::nullopt;
+    }
+    const std::vector<std::string> lines = splitListing(listing);
+    // Exactly one line, and it names the page: anything else is not a listing of this one file.
+    if (lines.size() != 1 || !lines.front().ends_with(" " + base)) {
+        return std::nullopt;
+    }
+    return ModeFromListLine(lines.front());
+}
+
 // Lists the page's folder and asks for the live page's facts (MLST) on the same connection: the names there,
 // and the live page's permission bits when the server reports them.
 std::vector<std::string> lookAround(FtpSession& session, const std::string& folder, const std::string& base,
@@ -412,7 +449,11 @@ std::vector<std::string> lookAround(FtpSession& session, const std::string& fold
     curl_easy_setopt(curl.get(), CURLOPT_WRITEDATA, &listing);
     session.perform(curl.get(), "listing the remote folder");
     mode = unixMode(session.replies().lines);
-    return splitListing(listing);
+    std::vector<std::string> names = splitListing(listing);
+    if (!mode && std::find(names.begin(), names.end(), base) != names.end()) {
+        mode = modeFromListing(session, folder, base);
+    }
+    return names;
 }
 
 // The modification time of a file in folder (MDTM), 0 when the server does not say.

@@ -107,6 +107,7 @@ TEST_F(AccessibilityTest, everyFocusableControlOnEveryPageHasItsName) {
          {"btnFinish", QStringLiteral("Finish"), {}},
          {"btnPreview", QStringLiteral("Preview"), {}},
          {"btnPublish", QStringLiteral("Publish..."), {}},
+         {"btnPublishChange", QStringLiteral("Change the web host settings"), {}},
          {"lstPageCheck", QStringLiteral("Page check"), {}}},
     };
     for (int index = 1; index < TfrmMain::kPageCount; ++index) {

@@ -209,10 +209,13 @@ TEST_F(PublishTest, closingTheWindowDuringAPublish_asksFirst_thenCancelsAndClose
     ASSERT_EQ(questions.size(), 1u);
     EXPECT_TRUE(questions[0].contains(QStringLiteral("being published")));
     EXPECT_TRUE(window->isVisible());
-    answers = {0};
+    // Cancel publishing; once the helper has stopped, the inputs typed since the start are asked about as on any
+    // close (Discard).
+    answers = {0, 1};
     window->close();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !window->isVisible(); }, 20000));
-    EXPECT_EQ(questions.size(), 2u);
+    ASSERT_EQ(questions.size(), 3u);
+    EXPECT_TRUE(questions[2].contains(QStringLiteral("Save your configuration"))) << questions[2].toStdString();
     EXPECT_TRUE(errors.empty());
 }
 

@@ -1,8 +1,10 @@
 #!/usr/bin/env python3
-"""FTP over explicit TLS for the publishing tests: ftps_server.py ROOT USER PASSWORD CERTFILE
+"""FTP over explicit TLS for the publishing tests: ftps_server.py ROOT USER PASSWORD CERTFILE [mlst-unix-mode]
 
 Listens on a free 127.0.0.1 port with a fresh self-signed certificate, requires TLS on the control and the
-data connections, prints "ready PORT SHA256:AB:CD:..." and serves until stopped (at most ten minutes)."""
+data connections, prints "ready PORT SHA256:AB:CD:..." and serves until stopped (at most ten minutes).
+By default MLST reports pyftpdlib's usual facts, without a file's mode (as vsftpd, which has no MLST, gives it
+only in LIST); with mlst-unix-mode it reports "unix.mode" too, as ProFTPD and Pure-FTPd do."""
 import signal
 import sys
 import time
@@ -47,12 +49,19 @@ class DataHandler(TLS_DTPHandler):
         return super().readable()
 
 
+class ModeReportingHandler(TLS_FTPHandler):
+    def __init__(self, *args, **kwargs):
+        super().__init__(*args, **kwargs)
+        self._current_facts.append("unix.mode")
+
+
 def main():
     root, user, password, certfile = sys.argv[1:5]
+    report_mode = sys.argv[5:6] == ["mlst-unix-mode"]
     fingerprint = make_certificate(certfile)
     authorizer = DummyAuthorizer()
     authorizer.add_user(user, password, root, perm="elradfmwMT")
-    handler = TLS_FTPHandler
+    handler = ModeReportingHandler if report_mode else TLS_FTPHandler
     handler.certfile = certfile
     handler.tls_control_required = True
     handler.tls_data_required = True

@@ -98,6 +98,29 @@ TEST_F(FtpsPublish, republish_renamesOverTheLivePage) {
     EXPECT_EQ(siteEntries("offer"), std::vector<std::string>{"index.htm"});
 }
 
+// The replaced page's permission bits go to the new one, whether the server says them in MLST's facts or only
+// in its long listing; a new page gets the server's default.
+TEST_F(FtpsPublish, republish_keepsTheLivePagesMode) {
+    const auto modeOf = [](const fs::path& page) { return fs::status(page).permissions() & fs::perms::all; };
+    Publish(request(), "new");
+    const fs::perms serverDefault = modeOf(server().site() / "index.htm");
+    fs::permissions(server().site() / "index.htm", fs::perms(0640));
+    Publish(request(), "from the listing");
+    EXPECT_EQ(test::ReadText(server().site() / "index.htm"), "from the listing");
+    EXPECT_EQ(modeOf(server().site() / "index.htm"), fs::perms(0640));
+
+    FtpsServer reporting(true);
+    PublishRequest toReporting = request();
+    toReporting.destination = ParseDestination(reporting.address());
+    toReporting.pinnedCertificate = reporting.fingerprint();
+    Publish(toReporting, "new");
+    EXPECT_EQ(modeOf(reporting.site() / "index.htm"), serverDefault);
+    fs::permissions(reporting.site() / "index.htm", fs::perms(0604));
+    Publish(toReporting, "from the facts");
+    EXPECT_EQ(test::ReadText(reporting.site() / "index.htm"), "from the facts");
+    EXPECT_EQ(modeOf(reporting.site() / "index.htm"), fs::perms(0604));
+}
+
 TEST_F(FtpsPublish, failures_saidInPlainWords) {
     PublishRequest wrongPassword = request();
     wrongPassword.password = "wrong";

@@ -4,10 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/mount.h>
 #include <sys/stat.h>
 
 #include <atomic>
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <thread>
 
 namespace optiloom {
@@ -329,6 +332,40 @@ TEST_F(SftpPublish, republish_keepsTheLivePagesMode) {
     Publish(request(), "second");
     EXPECT_EQ(test::ReadText(server().site() / "index.htm"), "second");
     EXPECT_EQ(fs::status(server().site() / "index.htm").permissions() & fs::perms::all, fs::perms(0640));
+}
+
+// A small filesystem of its own under the site, so the server's disk fills up; unmounted at the end.
+class SmallDisk {
+public:
+    explicit SmallDisk(const fs::path& folder) : m_folder(folder) {
+        fs::create_directories(folder);
+        m_mounted = ::mount("optiloom-test", folder.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=1m") == 0;
+    }
+    ~SmallDisk() {
+        if (m_mounted) {
+            ::umount2(m_folder.c_str(), MNT_DETACH);
+        }
+    }
+    bool mounted() const { return m_mounted; }
+
+private:
+    fs::path m_folder;
+    bool m_mounted = false;
+};
+
+// OpenSSH's SFTP answers a write to a full disk with a bare "Failure"; the publish names the full disk, keeps the
+// live page and leaves no temporary file.
+TEST_F(SftpPublish, fullDisk_isNamed_andTheLivePageStays) {
+    SmallDisk disk(server().site() / "small");
+    if (!disk.mounted()) {
+        GTEST_SKIP() << "mounting a small filesystem is not allowed here: " << std::strerror(errno);
+    }
+    Publish(request("small/"), "the old page");
+    std::string message;
+    EXPECT_EQ(FailureOf(request("small/"), SamplePage(3'000'000, 'f'), &message), PublishFailure::DiskFull);
+    EXPECT_NE(message.find("disk is full"), std::string::npos) << message;
+    EXPECT_EQ(test::ReadText(server().site() / "small" / "index.htm"), "the old page");
+    EXPECT_EQ(FolderEntries(server().site() / "small"), Entries{"index.htm"});
 }
 
 TEST_F(SftpPublish, keyWithPassphrase_asksForIt_andAWrongOneIsRefused) {

@@ -238,12 +238,16 @@ public:
     static constexpr const char* kUser = "webmaster";
     static constexpr const char* kPassword = "correct horse 7";
 
-    FtpsServer() {
+    // reportModeInMlst: MLST names a file's "unix.mode" too (ProFTPD, Pure-FTPd); else only LIST shows it.
+    explicit FtpsServer(bool reportModeInMlst = false) {
         fs::create_directories(site());
-        m_process = std::make_unique<ChildProcess>(
-            std::vector<std::string>{"/usr/bin/python3", std::string(OPTILOOM_FTPS_SERVER_SCRIPT), site().string(),
-                                     kUser, kPassword, certificate().string()},
-            m_dir.path() / "ftpd.log");
+        std::vector<std::string> command{"/usr/bin/python3", std::string(OPTILOOM_FTPS_SERVER_SCRIPT),
+                                         site().string(),    kUser,
+                                         kPassword,          certificate().string()};
+        if (reportModeInMlst) {
+            command.emplace_back("mlst-unix-mode");
+        }
+        m_process = std::make_unique<ChildProcess>(command, m_dir.path() / "ftpd.log");
         const std::optional<std::string> ready = m_process->readLine(kServerStartLimit);
         if (!ready || !ready->starts_with("ready ")) {
             throw std::runtime_error("the FTP-over-TLS server did not start: " + ReadText(m_dir.path() / "ftpd.log"));

@@ -284,9 +284,10 @@ def main():
     parts = set(args.only.split(","))
 
     results = {}
-    # Every other benchmark executable runs for its own report.
-    for executable in sorted((build / "bench").glob("optiloom_bench_*")):
-        if executable.name != "optiloom_bench_generate" and "others" in parts:
+    # Every other benchmark executable, in bench/ or a folder of its own (publish/), runs for its own report.
+    own_table = {"optiloom_bench_generate", "optiloom_bench_window"}
+    for executable in sorted((build / "bench").glob("**/optiloom_bench_*")):
+        if executable.is_file() and executable.name not in own_table and "others" in parts:
             subprocess.run([str(executable)], check=True)
     if "generation" in parts:
         results["series"] = google_benchmark(build / "bench/optiloom_bench_generate")

@@ -15,7 +15,14 @@ LinkLabel::LinkLabel(QWidget* parent) : ClickableLabel(parent) {
 void LinkLabel::setCaption(const std::string& caption) {
     setText(ToQString(caption));
     adjustSize();
+    // No focus stop where nothing is drawn or nothing would open.
+    setActivatable(!text().isEmpty() && !m_address.empty());
     emit captionChanged();
+}
+
+void LinkLabel::setAddress(std::string address) {
+    m_address = std::move(address);
+    setActivatable(!text().isEmpty() && !m_address.empty());
 }
 
 std::string LinkLabel::caption() const {

@@ -1,5 +1,5 @@
 // A footer link: an underlined caption with a hand cursor that turns blue under the mouse and carries the
-// address a click opens (the window hands it to the desktop's default handler).
+// address a click or Enter opens (the window hands it to the desktop's default handler).
 #pragma once
 
 #include "clickable_label.h"
@@ -18,7 +18,8 @@ public:
     std::string caption() const;
 
     const std::string& address() const { return m_address; }
-    void setAddress(std::string address) { m_address = std::move(address); }
+    // A link with a caption and an address is reached with Tab and pressed with Enter, as a click presses it.
+    void setAddress(std::string address);
 
     // Whether the caption shows the highlight colour: the mouse is over it.
     bool isHighlighted() const { return m_highlighted; }

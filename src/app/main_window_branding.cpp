@@ -92,8 +92,13 @@ void TfrmMain::LoadBranding() {
     FBannerURL = plan.bannerUrl;
     FBannerPath = plan.bannerPath;
     if (plan.bannerHandCursor) {
-        imgBanner->setCursor(Qt::PointingHandCursor);
-        gifBanner->setCursor(Qt::PointingHandCursor);
+        // A banner with a click-through address is a link for the keyboard and for screen readers too.
+        for (BannerPicture* banner : {imgBanner, static_cast<BannerPicture*>(gifBanner)}) {
+            banner->setCursor(Qt::PointingHandCursor);
+            banner->setActivatable(true);
+            banner->setAccessibleName(QStringLiteral("Banner"));
+            banner->setAccessibleDescription(ToQString(FBannerURL));
+        }
     }
 
     if (plan.bannerState == BannerState::Shown && plan.banner) {

@@ -2,9 +2,9 @@
 #include "compose/page_output.h"
 #include "settings/font_list.h"
 #include "support/fake_desktop.h"
+#include "support/non_regular_files.h"
 #include "support/process.h"
 #include "support/settings_text.h"
-#include "support/special_files.h"
 #include "support/temp_dir.h"
 #include "utils/file_io.h"
 

@@ -7,6 +7,8 @@
 #include "support/http_client.h"
 #include "utils/file_io.h"
 
+#include <QAccessible>
+#include <QApplication>
 #include <QPushButton>
 
 #include <optional>
@@ -176,6 +178,76 @@ TEST_F(LinksTest, footerLinks_openTheirAddressThroughTheDesktop) {
     clickWidget("lblLink2URL");
     EXPECT_EQ(launches(), (std::multiset<Launch>{{"opener", {"https://one.example/a?b=c&d"}},
                                                  {"opener", {"mailto:me@example.org"}}}));
+}
+
+// Every link that leads somewhere is a Tab stop, opens with Return, keypad Enter or Space as a click does, and
+// reads as a link a screen reader can press; a banner without an address and a link without a caption are not
+// stops at all.
+TEST_F(LinksTest, linksAndTheBanner_areReachedWithTab_openedByKeys_andReadAsLinks) {
+    writeBranding({"[Settings]", "BannerPath1=banner.jpg", "BannerURL1=https://banner.example/",
+                   "Link1URL=https://one.example/", "Link1Name=One", "Link2URL=https://two.example/", "Link2Name=Two"});
+    writePicture("dbimg1.dat", 60, 20, "JPEG");
+    restart();
+    activate();
+    std::set<QString> stops;
+    for (int presses = 0; presses < 60; ++presses) {
+        QWidget* focused = QApplication::focusWidget();
+        QTest::keyClick(focused != nullptr ? focused : window.get(), Qt::Key_Tab);
+        stops.insert(focusName());
+    }
+    for (const char* link : {"imgBanner", "lblLink1URL", "lblLink2URL"}) {
+        EXPECT_TRUE(stops.contains(QString::fromLatin1(link))) << link;
+    }
+    EXPECT_FALSE(stops.contains(QStringLiteral("gifBanner"))); // hidden: the banner is a still picture
+
+    // Which configured link each label shows is drawn at random; each opens its own.
+    const auto linkOpens = [&](const char* name) { return Launch{"opener", {find<LinkLabel>(name)->address()}}; };
+    EXPECT_EQ(
+        (std::set<std::string>{find<LinkLabel>("lblLink1URL")->address(), find<LinkLabel>("lblLink2URL")->address()}),
+        (std::set<std::string>{"https://one.example/", "https://two.example/"}));
+    const struct {
+        const char* control;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        Launch opened;
+    } rows[] = {{"lblLink1URL", Qt::Key_Return, Qt::NoModifier, linkOpens("lblLink1URL")},
+                {"lblLink2URL", Qt::Key_Space, Qt::NoModifier, linkOpens("lblLink2URL")},
+                {"imgBanner", Qt::Key_Enter, Qt::KeypadModifier, {"browser", {"https://banner.example/"}}}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.control);
+        launcher.opened.clear();
+        auto* control = find<QLabel>(row.control);
+        control->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(control, row.key, row.modifiers);
+        EXPECT_EQ(launches(), Launches{row.opened});
+
+        QAccessibleInterface* node = QAccessible::queryAccessibleInterface(control);
+        ASSERT_NE(node, nullptr);
+        EXPECT_EQ(node->role(), QAccessible::Link);
+        EXPECT_EQ(node->text(QAccessible::Name),
+                  control->text().isEmpty() ? QStringLiteral("Banner") : control->text());
+        ASSERT_NE(node->actionInterface(), nullptr);
+        launcher.opened.clear();
+        node->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        EXPECT_EQ(launches(), Launches{row.opened});
+    }
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(find<QWidget>("imgBanner"))->text(QAccessible::Description),
+              QStringLiteral("https://banner.example/"));
+
+    // Modified keys are not presses.
+    launcher.opened.clear();
+    QTest::keyClick(find<QWidget>("lblLink1URL"), Qt::Key_Return, Qt::ControlModifier);
+    EXPECT_TRUE(launcher.opened.empty());
+
+    writeBranding({"[Settings]", "BannerPath1=banner.jpg", "Link1URL=https://one.example/"});
+    restart();
+    EXPECT_EQ(find<QWidget>("imgBanner")->focusPolicy(), Qt::NoFocus);
+    EXPECT_NE(QAccessible::queryAccessibleInterface(find<QWidget>("imgBanner"))->role(), QAccessible::Link);
+    for (const char* name : {"lblLink1URL", "lblLink2URL"}) {
+        const auto* link = find<LinkLabel>(name);
+        const bool leads = !link->text().isEmpty() && !link->address().empty();
+        EXPECT_EQ(link->focusPolicy(), leads ? Qt::TabFocus : Qt::NoFocus) << name;
+    }
 }
 
 TEST_F(LinksTest, designLinks_openTheSearchEngine) {

@@ -1,8 +1,8 @@
 // Finish through the real window: the page file in Output, the clipboard, and the messages of both modes.
 #include "compose/page_output.h"
+#include "support/non_regular_files.h"
 #include "support/resource_limit.h"
 #include "support/settings_text.h"
-#include "support/special_files.h"
 #include "window_fixture.h"
 
 #include <QClipboard>

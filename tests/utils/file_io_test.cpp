@@ -1,5 +1,5 @@
+#include "support/non_regular_files.h"
 #include "support/resource_limit.h"
-#include "support/special_files.h"
 #include "support/temp_dir.h"
 #include "utils/errors.h"
 #include "utils/file_io.h"

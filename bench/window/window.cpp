@@ -5,7 +5,7 @@
 //   once as one line (many services hand out one-line embeds) and once as 80-character lines;
 // - choosing another template on step 1 (its preview decoded and shown);
 // - Load Configuration of a 3 MB settings.dat.
-#include "../run_benchmarks.h"
+#include "../run_qt_benchmarks.h"
 #include "config/settings_file.h"
 #include "error_reporter.h"
 #include "main_window.h"
@@ -230,9 +230,5 @@ BENCHMARK(BM_LoadConfiguration3MB)->Apply(threeRuns);
 } // namespace optiloom::bench
 
 int main(int argc, char** argv) {
-    if (std::getenv("QT_QPA_PLATFORM") == nullptr) {
-        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    }
-    QApplication application(argc, argv);
-    return optiloom::bench::RunBenchmarks(argc, argv);
+    return optiloom::bench::RunQtBenchmarks(argc, argv);
 }

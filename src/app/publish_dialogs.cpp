@@ -78,8 +78,11 @@ PublishSettingsDialog::PublishSettingsDialog(const PublishSettings& settings, QW
     edtPublishPassword = named(new QLineEdit, "edtPublishPassword");
     edtPublishPassword->setEchoMode(QLineEdit::Password);
     edtPublishPassword->setPlaceholderText(QStringLiteral("leave empty to keep the one kept, or to be asked"));
+    // The boxes under the login choices have no label of their own: screen readers name them by their choice.
+    edtPublishPassword->setAccessibleName(QStringLiteral("Password"));
     edtPublishKeyFile = lineEdit("edtPublishKeyFile", settings.keyFile);
     edtPublishKeyFile->setPlaceholderText(QStringLiteral("~/.ssh/id_ed25519"));
+    edtPublishKeyFile->setAccessibleName(QStringLiteral("Key file"));
     btnPublishBrowseKey = named(new QPushButton(QStringLiteral("Browse...")), "btnPublishBrowseKey");
     btnPublishBrowseKey->setAccessibleName(QStringLiteral("Browse for the key file"));
     lblPublishHostProblem = problemLabel("lblPublishHostProblem");
@@ -196,14 +199,28 @@ void PublishSettingsDialog::browseKeyFile() {
 
 bool PublishSettingsDialog::checkFields() {
     const PublishSettingsProblems problems = CheckPublishSettings(settings());
-    const auto show = [](QLabel* label, const std::string& problem) {
-        label->setText(ToQString(problem));
-        label->setVisible(!problem.empty());
-    };
-    show(lblPublishHostProblem, problems.host);
-    show(lblPublishUserProblem, problems.user);
-    show(lblPublishFolderProblem, problems.folder);
-    show(lblPublishKeyFileProblem, problems.keyFile);
+    const struct {
+        QWidget* field;
+        QLabel* label;
+        const std::string& problem;
+    } rows[] = {{edtPublishHost, lblPublishHostProblem, problems.host},
+                {edtPublishUser, lblPublishUserProblem, problems.user},
+                {edtPublishFolder, lblPublishFolderProblem, problems.folder},
+                {edtPublishKeyFile, lblPublishKeyFileProblem, problems.keyFile}};
+    QWidget* firstToMend = nullptr;
+    for (const auto& row : rows) {
+        row.label->setText(ToQString(row.problem));
+        row.label->setVisible(!row.problem.empty());
+        // A screen reader reads the problem with its field.
+        row.field->setAccessibleDescription(ToQString(row.problem));
+        if (firstToMend == nullptr && !row.problem.empty()) {
+            firstToMend = row.field;
+        }
+    }
+    // The keyboard goes to the first field to mend.
+    if (firstToMend != nullptr) {
+        firstToMend->setFocus(Qt::OtherFocusReason);
+    }
     return !problems.any();
 }
 

@@ -21,11 +21,6 @@
 namespace optiloom::test {
 namespace {
 
-QString accessibleText(QWidget* widget, QAccessible::Text kind) {
-    QAccessibleInterface* node = QAccessible::queryAccessibleInterface(widget);
-    return node != nullptr ? node->text(kind) : QString();
-}
-
 // The texts of the labels the control is labelled by.
 QStringList labelledBy(QWidget* widget) {
     QStringList labels;

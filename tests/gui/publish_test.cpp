@@ -188,6 +188,46 @@ TEST_F(PublishTest, settingsDialog_namesEachProblemNextToItsField_inTheWindowsWo
     EXPECT_FALSE(fs::exists(dir.path() / "publish.ini"));
 }
 
+// For keyboard and screen reader users: every control the keyboard reaches has a name, and a field's problem is
+// read with the field, which gets the focus.
+TEST_F(PublishTest, settingsDialog_namesEveryControl_andAProblemIsReadWithItsField) {
+    activate();
+    click("btnPublishChange");
+    auto* dialog = window->findChild<QDialog*>(QStringLiteral("frmPublishSettings"));
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
+    const auto field = [dialog](const char* name) { return dialog->findChild<QWidget*>(QString::fromLatin1(name)); };
+    dialog->findChild<QRadioButton*>(QStringLiteral("rbtPublishKeyFile"))->setChecked(true);
+    QStringList reached;
+    for (QWidget* control : dialog->findChildren<QWidget*>()) {
+        // A spin box's editor is read as the spin box.
+        if (control->isVisible() && control->isEnabled() && (control->focusPolicy() & Qt::TabFocus) != 0 &&
+            qobject_cast<QLabel*>(control) == nullptr &&
+            qobject_cast<QAbstractSpinBox*>(control->parentWidget()) == nullptr) {
+            reached << control->objectName();
+            const QString name = accessibleText(control, QAccessible::Name);
+            EXPECT_FALSE(name.isEmpty()) << control->objectName().toStdString();
+        }
+    }
+    EXPECT_TRUE(reached.contains(QStringLiteral("edtPublishKeyFile"))) << reached.join(u' ').toStdString();
+    EXPECT_EQ(accessibleText(field("edtPublishKeyFile"), QAccessible::Name), QStringLiteral("Key file"));
+    dialog->findChild<QRadioButton*>(QStringLiteral("rbtPublishPassword"))->setChecked(true);
+    EXPECT_EQ(accessibleText(field("edtPublishPassword"), QAccessible::Name), QStringLiteral("Password"));
+
+    dialog->findChild<QLineEdit*>(QStringLiteral("edtPublishHost"))->setText(QStringLiteral("example.com"));
+    dialog->findChild<QLineEdit*>(QStringLiteral("edtPublishUser"))->clear();
+    QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("btnPublishOk")), Qt::LeftButton);
+    EXPECT_EQ(dialog->focusWidget(), field("edtPublishUser"));
+    const QString problem = dialog->findChild<QLabel*>(QStringLiteral("lblPublishUserProblem"))->text();
+    EXPECT_FALSE(problem.isEmpty());
+    EXPECT_EQ(accessibleText(field("edtPublishUser"), QAccessible::Description), problem);
+    EXPECT_TRUE(accessibleText(field("edtPublishHost"), QAccessible::Description).isEmpty());
+
+    QTest::keyClicks(field("edtPublishUser"), QStringLiteral("me"));
+    QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("btnPublishOk")), Qt::LeftButton);
+    EXPECT_TRUE(accessibleText(field("edtPublishUser"), QAccessible::Description).isEmpty());
+}
+
 TEST_F(PublishTest, cancel_whileTheServerNeverAnswers_endsAsCancelled_notAsAnError) {
     SilentListener silent;
     publishToSilentServer(silent);

@@ -10,6 +10,7 @@
 
 #include <QAbstractButton>
 #include <QAbstractSpinBox>
+#include <QAccessible>
 #include <QApplication>
 #include <QComboBox>
 #include <QTest>
@@ -21,6 +22,12 @@
 #include <vector>
 
 namespace optiloom::test {
+
+// What assistive technology reads of a control: its name, description, ...
+inline QString accessibleText(QWidget* widget, QAccessible::Text kind) {
+    QAccessibleInterface* node = QAccessible::queryAccessibleInterface(widget);
+    return node != nullptr ? node->text(kind) : QString();
+}
 
 struct ShownMessage {
     MessageBox::Kind kind;

@@ -99,22 +99,30 @@ struct Replies {
     std::vector<std::string> lines;
 };
 
+// The lines of a server's text, whether it ends them with CR LF or LF alone, empty ones left out.
+std::vector<std::string> nonEmptyLines(std::string_view text) {
+    std::vector<std::string> lines;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find_first_of("\r\n", start);
+        if (end == std::string_view::npos) {
+            end = text.size();
+        }
+        if (end > start) {
+            lines.emplace_back(text.substr(start, end - start));
+        }
+        start = end + 1;
+    }
+    return lines;
+}
+
 // curl may hand over several lines of a reply at once (MLST's facts come inside a multi-line reply).
 int recordReply(CURL*, curl_infotype type, char* data, size_t size, void* argument) {
     if (type == CURLINFO_HEADER_IN) {
         auto* replies = static_cast<Replies*>(argument);
-        const std::string_view text(data, size);
-        size_t start = 0;
-        while (start < text.size()) {
-            size_t end = text.find_first_of("\r\n", start);
-            if (end == std::string_view::npos) {
-                end = text.size();
-            }
-            if (end > start) {
-                replies->last = std::string(text.substr(start, end - start));
-                replies->lines.push_back(replies->last);
-            }
-            start = end + 1;
+        for (std::string& line : nonEmptyLines(std::string_view(data, size))) {
+            replies->last = line;
+            replies->lines.push_back(std::move(line));
         }
     }
     return 0;
@@ -394,23 +402,10 @@ private:
     std::string m_caFile;
 };
 
-std::vector<std::string> splitListing(const std::string& listing) {
-    std::vector<std::string> names;
-    size_t start = 0;
-    while (start < listing.size()) {
-        size_t end = listing.find('\n', start);
-        if (end == std::string::npos) {
-            end = listing.size();
-        }
-        std::string line = listing.substr(start, end - start);
-        if (!line.empty() && line.back() == '\r') {
-            line.pop_back();
-        }
-        if (!line.empty() && line != "." && line != "..") {
-            names.push_back(line);
-        }
-        start = end + 1;
-    }
+// The names of a listing, without the folder itself and its parent.
+std::vector<std::string> splitListing(std::string_view listing) {
+    std::vector<std::string> names = nonEmptyLines(listing);
+    std::erase_if(names, [](const std::string& name) { return name == "." || name == ".."; });
     return names;
 }
 

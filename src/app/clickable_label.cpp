@@ -69,11 +69,6 @@ ClickableLabel::ClickableLabel(QWidget* parent) : QLabel(parent) {
     (void)installed;
 }
 
-void ClickableLabel::setActivatable(bool activatable) {
-    m_activatable = activatable;
-    setFocusPolicy(activatable ? Qt::TabFocus : Qt::NoFocus);
-}
-
 void ClickableLabel::mousePressEvent(QMouseEvent* event) {
     m_pressed = event->button() == Qt::LeftButton;
     QLabel::mousePressEvent(event);
@@ -90,7 +85,7 @@ void ClickableLabel::mouseReleaseEvent(QMouseEvent* event) {
 
 void ClickableLabel::keyPressEvent(QKeyEvent* event) {
     const int key = event->key();
-    if (m_activatable && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier &&
+    if (isActivatable() && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier &&
         (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space)) {
         activate();
         return;

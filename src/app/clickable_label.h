@@ -14,8 +14,8 @@ public:
 
     // Whether the label leads somewhere: the keyboard reaches it (never the mouse's focus, which would take it
     // from the box being edited) and it reads as a link.
-    void setActivatable(bool activatable);
-    bool isActivatable() const { return m_activatable; }
+    void setActivatable(bool activatable) { setFocusPolicy(activatable ? Qt::TabFocus : Qt::NoFocus); }
+    bool isActivatable() const { return focusPolicy() == Qt::TabFocus; }
 
     // What Enter and a screen reader's press do: the same as a click.
     void activate() { emit clicked(); }
@@ -30,7 +30,6 @@ protected:
 
 private:
     bool m_pressed = false;
-    bool m_activatable = false;
 };
 
 } // namespace optiloom

@@ -15,13 +15,17 @@ LinkLabel::LinkLabel(QWidget* parent) : ClickableLabel(parent) {
 void LinkLabel::setCaption(const std::string& caption) {
     setText(ToQString(caption));
     adjustSize();
-    // No focus stop where nothing is drawn or nothing would open.
-    setActivatable(!text().isEmpty() && !m_address.empty());
+    updateTabStop();
     emit captionChanged();
 }
 
 void LinkLabel::setAddress(std::string address) {
     m_address = std::move(address);
+    updateTabStop();
+}
+
+void LinkLabel::updateTabStop() {
+    // No focus stop where nothing is drawn or nothing would open.
     setActivatable(!text().isEmpty() && !m_address.empty());
 }
 

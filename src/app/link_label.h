@@ -34,6 +34,7 @@ protected:
 
 private:
     void setHighlighted(bool highlighted);
+    void updateTabStop();
 
     std::string m_address;
     QColor m_normalText;

@@ -2,7 +2,7 @@
 // the input, what is left open inside the input, a non-empty list of findings for any code that is not blank,
 // most severe first.
 #include "formcheck/form_check.h"
-#include "formcheck/html_tokenizer.h"
+#include "html/html_tokenizer.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -3,9 +3,11 @@
 #include "utils/conversions.h"
 #include "utils/errors.h"
 #include "utils/file_io.h"
+#include "utils/text_lines.h"
 #include "utils/trim.h"
 
 #include <array>
+#include <vector>
 #include <zlib.h>
 
 namespace optiloom {
@@ -85,20 +87,15 @@ std::string inflateCapped(std::string_view data, const std::string& name) {
 Skin ParseSkinText(std::string_view text) {
     Skin skin;
     bool seen[kHeaderFields.size()] = {};
-    std::size_t position = 0;
-    int lineNumber = 0;
-    for (;;) {
-        ++lineNumber;
-        if (position >= text.size()) {
+    const std::vector<std::string_view> lines = SplitLines(text);
+    std::size_t index = 0;
+    for (;; ++index) {
+        const int lineNumber = static_cast<int>(index) + 1;
+        if (index >= lines.size()) {
             throw DecodeError("Skin text line " + std::to_string(lineNumber) +
                               ": the empty line that ends the header and starts the style sheet is missing");
         }
-        const std::size_t end = text.find('\n', position);
-        std::string_view line = text.substr(position, end == std::string_view::npos ? text.npos : end - position);
-        position = end == std::string_view::npos ? text.size() : end + 1;
-        if (!line.empty() && line.back() == '\r') {
-            line.remove_suffix(1);
-        }
+        const std::string_view line = lines[index];
         if (TrimBlanks(line).empty()) {
             break;
         }
@@ -119,7 +116,10 @@ Skin ParseSkinText(std::string_view text) {
         seen[field] = true;
         skin.*kHeaderFields[field].text = std::string(TrimBlanks(line.substr(colon + 1)));
     }
-    skin.styleSheet = std::string(text.substr(position));
+    // The style sheet is every byte after the empty line's break, as written.
+    const std::size_t sheet =
+        index + 1 < lines.size() ? static_cast<std::size_t>(lines[index + 1].data() - text.data()) : text.size();
+    skin.styleSheet = std::string(text.substr(sheet));
     return skin;
 }
 

@@ -4,15 +4,12 @@
 #include "page_inputs.h"
 
 #include "compose/template_catalogue.h"
-#include "formcheck/page_check.h"
+#include "pagecheck/page_check.h"
 #include "utils/errors.h"
 
 namespace optiloom::cli {
 
 namespace {
-
-// The exit status of --strict when a warning or worse is found.
-constexpr int kExitFindings = 3;
 
 struct CheckOptions {
     std::optional<std::string> appDir;
@@ -54,10 +51,14 @@ CheckOptions parse(const std::vector<std::string>& args) {
 }
 
 std::string whereText(const PageFinding& finding) {
-    if (finding.step >= 1 && finding.step <= 4) {
-        return " (step " + std::to_string(finding.step) + ")";
+    switch (finding.step) {
+    case WizardStep::None:
+        return "";
+    case WizardStep::LastPage:
+        return " (last page)";
+    default:
+        return " (step " + std::to_string(static_cast<int>(finding.step)) + ")";
     }
-    return finding.step == 5 ? " (last page)" : "";
 }
 
 } // namespace

@@ -10,9 +10,6 @@ namespace optiloom::cli {
 
 namespace {
 
-// With --strict: a warning or worse was found.
-constexpr int kExitFindings = 3;
-
 std::string_view severityPrefix(FindingSeverity severity) {
     switch (severity) {
     case FindingSeverity::PageBroken:

@@ -13,13 +13,14 @@
 
 namespace optiloom::cli {
 
+// The exit statuses of every command, the one table of them.
 inline constexpr int kExitOk = 0;
 // The page (or whatever the command makes) could not be produced.
 inline constexpr int kExitFailed = 1;
 // Bad usage, or a value that does not convert.
 inline constexpr int kExitUsage = 2;
-// A check ran and found problems (templates check).
-inline constexpr int kExitProblems = 3;
+// A check ran and found what it must report: check and check-form with --strict, templates check.
+inline constexpr int kExitFindings = 3;
 
 inline constexpr std::string_view kProgramName = "optiloom-cli";
 

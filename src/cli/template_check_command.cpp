@@ -52,7 +52,7 @@ int RunTemplateCheckCommand(const std::vector<std::string>& args, std::ostream& 
             if (problems.empty()) {
                 out << file << ": ok\n";
             } else if (status == kExitOk) {
-                status = kExitProblems;
+                status = kExitFindings;
             }
         } catch (const Error& error) {
             err << kProgramName << ": " << error.what() << '\n';

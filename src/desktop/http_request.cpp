@@ -1,6 +1,7 @@
 #include "desktop/http_request.h"
 
 #include "utils/conversions.h"
+#include "utils/text_lines.h"
 #include "utils/trim.h"
 
 namespace optiloom {
@@ -57,13 +58,15 @@ RequestHeadReader::State RequestHeadReader::feed(std::string_view bytes) {
 }
 
 std::optional<RequestHead> ParseRequestHead(std::string_view head) {
+    // A CR without its LF is no line break in HTTP, and a request holding one is refused rather than guessed at.
+    for (std::size_t cr = head.find('\r'); cr != std::string_view::npos; cr = head.find('\r', cr + 1)) {
+        if (cr + 1 >= head.size() || head[cr + 1] != '\n') {
+            return std::nullopt;
+        }
+    }
     RequestHead parsed;
     bool first = true;
-    while (!head.empty()) {
-        const std::size_t newline = head.find('\n');
-        const std::string_view line =
-            withoutLineEnd(head.substr(0, newline == std::string_view::npos ? head.size() : newline + 1));
-        head.remove_prefix(newline == std::string_view::npos ? head.size() : newline + 1);
+    for (const std::string_view line : SplitLines(head)) {
         if (first) {
             first = false;
             const std::size_t methodEnd = line.find(' ');

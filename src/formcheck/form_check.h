@@ -2,6 +2,7 @@
 #pragma once
 
 #include "formcheck/email_services.h"
+#include "html/finding_severity.h"
 
 #include <stop_token>
 #include <string>
@@ -9,10 +10,6 @@
 #include <vector>
 
 namespace optiloom {
-
-// How badly a finding hurts, most severe first: the page itself breaks (the rest of the page after the code
-// disappears), the form cannot sign anyone up, the form works badly for some visitors, or just good to know.
-enum class FindingSeverity { PageBroken, FormBroken, Warning, Note };
 
 enum class FormFindingKind {
     PageSwallowed,          // the code leaves a comment, a raw-text element, a template or a tag open
@@ -57,5 +54,12 @@ std::vector<FormFinding> CheckFormCode(std::string_view code);
 
 // The same, given up as soon as stop is requested (then the findings are empty).
 std::vector<FormFinding> CheckFormCode(std::string_view code, std::stop_token stop);
+
+// One run of the check and the code text it ran on: whoever needs the findings again (the page check) takes
+// them from here instead of checking the same code a second time.
+struct CheckedFormCode {
+    std::string code;
+    std::vector<FormFinding> findings;
+};
 
 } // namespace optiloom

@@ -4,8 +4,8 @@
 
 #include "formcheck/email_services.h"
 #include "formcheck/form_check.h"
-#include "formcheck/html_tokenizer.h"
-#include "formcheck/web_address.h"
+#include "html/html_tokenizer.h"
+#include "html/web_address.h"
 
 #include <cstddef>
 #include <optional>

@@ -103,17 +103,8 @@ void Checker::scriptAddress(std::string_view lowerAddress, const std::string& ho
 
 // Fonts and images a style sheet loads: url(...) and @import.
 void Checker::styleHosts(std::string_view css) {
-    for (std::string_view opener : {"url(", "@import"}) {
-        std::size_t p = css.find(opener);
-        while (p != std::string_view::npos) {
-            std::size_t start = p + opener.size();
-            while (start < css.size() && (IsHtmlSpace(css[start]) || css[start] == '"' || css[start] == '\'')) {
-                ++start;
-            }
-            const std::size_t end = css.find_first_of(")\"' ;", start);
-            loadsFrom(HostOfAddress(css.substr(start, end == std::string_view::npos ? end : end - start)));
-            p = css.find(opener, start);
-        }
+    for (const std::string& address : CssAddresses(css)) {
+        loadsFrom(HostOfAddress(address));
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "utils/errors.h"
 #include "utils/file_io.h"
+#include "utils/text_lines.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -22,24 +23,6 @@ std::filesystem::path homeFolder() {
         return entry->pw_dir;
     }
     return std::filesystem::current_path();
-}
-
-std::vector<std::string> lines(const std::string& text) {
-    std::vector<std::string> found;
-    size_t start = 0;
-    while (start < text.size()) {
-        size_t end = text.find('\n', start);
-        if (end == std::string::npos) {
-            end = text.size();
-        }
-        std::string line = text.substr(start, end - start);
-        if (!line.empty() && line.back() == '\r') {
-            line.pop_back();
-        }
-        found.push_back(std::move(line));
-        start = end + 1;
-    }
-    return found;
 }
 
 } // namespace
@@ -70,12 +53,14 @@ void AdoptKnownHosts(const std::filesystem::path& olderFile, const std::filesyst
         return;
     }
     std::string own = IsExistingFile(ownFile) ? ReadFileBytes(ownFile) : std::string();
-    const std::vector<std::string> have = lines(own);
+    const std::vector<std::string_view> have = SplitLines(own);
+    const std::string older = ReadFileBytes(olderFile);
     std::string added;
-    for (const std::string& line : lines(ReadFileBytes(olderFile))) {
+    for (const std::string_view line : SplitLines(older)) {
+        const std::string entry = std::string(line) + "\n";
         if (!line.empty() && std::find(have.begin(), have.end(), line) == have.end() &&
-            added.find(line + "\n") == std::string::npos) {
-            added += line + "\n";
+            added.find(entry) == std::string::npos) {
+            added += entry;
         }
     }
     if (added.empty()) {

@@ -8,6 +8,7 @@
 #include "publish/remote_mode.h"
 #include "utils/conversions.h"
 #include "utils/percent_coding.h"
+#include "utils/text_lines.h"
 
 #include <curl/curl.h>
 #include <openssl/evp.h>
@@ -102,16 +103,10 @@ struct Replies {
 // The lines of a server's text, whether it ends them with CR LF or LF alone, empty ones left out.
 std::vector<std::string> nonEmptyLines(std::string_view text) {
     std::vector<std::string> lines;
-    size_t start = 0;
-    while (start < text.size()) {
-        size_t end = text.find_first_of("\r\n", start);
-        if (end == std::string_view::npos) {
-            end = text.size();
+    for (const std::string_view line : SplitLines(text)) {
+        if (!line.empty()) {
+            lines.emplace_back(line);
         }
-        if (end > start) {
-            lines.emplace_back(text.substr(start, end - start));
-        }
-        start = end + 1;
     }
     return lines;
 }

@@ -59,6 +59,17 @@ std::string EndLinesWithCrLf(std::string_view bytes) {
     return out;
 }
 
+std::vector<std::string_view> SplitLines(std::string_view text) {
+    std::vector<std::string_view> lines;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        const std::size_t end = std::min(text.find_first_of("\r\n", start), text.size());
+        lines.push_back(text.substr(start, end - start));
+        start = end + (end + 1 < text.size() && text[end] == '\r' && text[end + 1] == '\n' ? 2 : 1);
+    }
+    return lines;
+}
+
 std::string NormalizeLineBreaks(std::string_view bytes) {
     return EndLinesWithCrLf(bytes.substr(0, bytes.find('\0')));
 }

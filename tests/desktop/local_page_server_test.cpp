@@ -196,6 +196,7 @@ TEST(LocalPageServer, requestShapes_table) {
         {"a head beyond 64 KiB",
          "GET " + path + " HTTP/1.1\r\nHost: " + host + "\r\nX-Big: " + std::string(70000, 'a') + "\r\n\r\n", 400},
         {"only a line break", "\r\n\r\n", 400},
+        {"a CR alone inside the head", "GET " + path + " HTTP/1.1\r\nHost: " + host + "\rX-Other: 1\r\n\r\n", 400},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);

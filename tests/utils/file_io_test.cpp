@@ -37,6 +37,25 @@ TEST(NormalizeLineBreaks, endsEveryLineWithCrLfAndStopsAtNul) {
     }
 }
 
+TEST(SplitLines, cutsAtEveryLineBreakAndStartsNoLineAfterTheLast) {
+    const std::pair<std::string, std::vector<std::string_view>> rows[] = {
+        {"", {}},
+        {"a", {"a"}},
+        {"a\r\n", {"a"}},
+        {"a\nb", {"a", "b"}},
+        {"a\rb\r", {"a", "b"}},
+        {"a\r\nb\r\n", {"a", "b"}},
+        {"a\n\rb", {"a", "", "b"}},
+        {"\r\n", {""}},
+        {"\r\r\n\n", {"", "", ""}},
+        {"a\r\n\r\nsheet", {"a", "", "sheet"}},
+        {std::string("a\0b\nc", 5), {std::string_view("a\0b", 3), "c"}},
+    };
+    for (const auto& [input, expected] : rows) {
+        EXPECT_EQ(SplitLines(input), expected) << input;
+    }
+}
+
 TEST(EndLinesWithCrLf, endsEveryLineWithCrLfAndKeepsNul) {
     const std::pair<std::string, std::string> rows[] = {
         {"", ""},

@@ -1,7 +1,7 @@
 // The backgrounds a template declares behind the texts the user colours, read from the page it makes.
 #pragma once
 
-#include "formcheck/color_contrast.h"
+#include "html/css_colour.h"
 
 #include <array>
 #include <optional>

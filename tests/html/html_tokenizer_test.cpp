@@ -1,5 +1,5 @@
 // The tolerant tokenizer's hard cases, as tag/attribute summaries.
-#include "formcheck/html_tokenizer.h"
+#include "html/html_tokenizer.h"
 
 #include "support/case_name.h"
 

@@ -1,6 +1,6 @@
-#include "formcheck/template_backgrounds.h"
+#include "html/template_backgrounds.h"
 
-#include "formcheck/html_tokenizer.h"
+#include "html/html_tokenizer.h"
 #include "utils/conversions.h"
 
 namespace optiloom {

@@ -4,6 +4,7 @@
 
 #include "compose/template_catalogue.h"
 #include "formcheck/form_check.h"
+#include "html/finding_severity.h"
 #include "settings/page_settings.h"
 
 #include <cstddef>
@@ -13,19 +14,25 @@
 
 namespace optiloom {
 
+// Where a finding is mended, numbered as the window shows the wizard: Step 1 to Step 4, then the last page.
+enum class WizardStep { None, Step1, Step2, Step3, Step4, LastPage };
+
+// The inputs a finding can lead to that have no settings key: the template choice (Step 1) and the choice between
+// a web page and the clipboard (the last page).
+inline constexpr std::string_view kTemplateInput = "Template";
+inline constexpr std::string_view kOutputInput = "Output";
+
 struct PageFinding {
     FindingSeverity severity = FindingSeverity::Note;
     // What was found, in a short name that stays the same for scripts: "contrast-headline", "no-title", ...
     std::string code;
     // What is wrong and what to change, in plain words.
     std::string message;
-    // Where it is changed: the wizard's page (1 to 4 its steps, 5 the last page; 0 none) and the control.
-    int step = 0;
-    std::string control;
+    // Where it is changed: the step, and the input there, named by its settings key ("HColor", "Metatags", ...,
+    // see kSettingsFields) or kTemplateInput / kOutputInput; None and empty when nothing in the wizard changes it.
+    WizardStep step = WizardStep::None;
+    std::string input;
 };
-
-// "page broken", "form broken", "warning" or "note".
-std::string_view SeverityName(FindingSeverity severity);
 
 // Below this contrast a text is unreadable, and the page counts as broken.
 inline constexpr double kUnreadableContrast = 2.0;
@@ -34,11 +41,18 @@ inline constexpr std::size_t kTitleShownChars = 60;
 // Many site builders and blog editors keep pasted HTML in a database field of 64 KB and cut the rest.
 inline constexpr std::size_t kClipboardPasteLimit = 65535;
 
-// The findings on the page file's bytes that these settings made, the most severe first. Pure.
+// The findings on the page file's bytes that these settings made, the most severe first. The form code's findings
+// are taken from form when form.code is the settings' code (memAutoresponder as it stands), so the code is
+// checked once for Step 4 and the page check both; for any other code the form check runs here. Pure.
+std::vector<PageFinding> CheckPage(std::string_view page, const TPageSettings& settings, const CheckedFormCode& form);
+
+// The same, running the form code check itself.
 std::vector<PageFinding> CheckPage(std::string_view page, const TPageSettings& settings);
 
 // CheckPage on the page Finish would write (PageFileFromFolder); one page-broken finding when no page comes out.
 // Throws FileError as PageFileFromFolder.
+std::vector<PageFinding> CheckPageFromFolder(const TemplateFolders& templates, const TPageSettings& settings,
+                                             const CheckedFormCode& form);
 std::vector<PageFinding> CheckPageFromFolder(const TemplateFolders& templates, const TPageSettings& settings);
 
 } // namespace optiloom

@@ -1,6 +1,6 @@
-#include "formcheck/page_head.h"
+#include "html/page_head.h"
 
-#include "formcheck/html_tokenizer.h"
+#include "html/html_tokenizer.h"
 #include "utils/conversions.h"
 
 #include <algorithm>

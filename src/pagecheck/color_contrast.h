@@ -1,23 +1,10 @@
 // Text contrast as WCAG 2.x measures it, and colour distance in CIE Lab for suggesting a near colour.
 #pragma once
 
+#include "html/css_colour.h"
 #include "utils/conversions.h"
 
-#include <cstdint>
-#include <optional>
-#include <string_view>
-
 namespace optiloom {
-
-struct Rgb {
-    std::uint8_t r = 0;
-    std::uint8_t g = 0;
-    std::uint8_t b = 0;
-    bool operator==(const Rgb&) const = default;
-};
-
-// The colour a "#RRGGBB" or "#RGB" text names (either letter case); nothing for anything else.
-std::optional<Rgb> ParseHexColor(std::string_view text);
 
 // The colour the page shows for a colour value: red in the low byte, the top byte ignored.
 Rgb RgbOfColor(TColor color);

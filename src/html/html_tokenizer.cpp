@@ -1,4 +1,4 @@
-#include "formcheck/html_tokenizer.h"
+#include "html/html_tokenizer.h"
 
 #include "utils/conversions.h"
 #include "utils/trim.h"

@@ -1,8 +1,10 @@
-// How a browser reads an address written in pasted code (a form's action, a script's or a frame's src).
+// How a browser reads an address written in a page or pasted code (a form's action, a script's or a frame's src,
+// a style sheet's url()): the one reading of hosts both checks use.
 #pragma once
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace optiloom {
 
@@ -20,13 +22,21 @@ struct WebAddress {
     };
     Kind kind = Kind::Missing;
     std::string scheme; // lower case, with its ':'
-    std::string host;   // lower case
+    // Lower case, without user name, password and port; an IPv6 address keeps its brackets ("[2001:db8::1]").
+    std::string host;
 };
+
+// The address as written (space around it ignored); "\\host" and "https:\\host" read as browsers read them.
+WebAddress ParseWebAddress(std::string_view text);
 
 // attribute: the attribute's value, or nullptr when the tag has none.
 WebAddress ParseWebAddress(const std::string* attribute);
 
 // The host of an address with a host (http, https or "//"), else empty.
 std::string HostOfAddress(std::string_view address);
+
+// The addresses a style sheet or a style attribute loads, in the order they stand: each url(...) and each
+// @import "..." (letters in any case, as CSS reads them), quotes and the space around them removed.
+std::vector<std::string> CssAddresses(std::string_view css);
 
 } // namespace optiloom

@@ -1,4 +1,4 @@
-#include "formcheck/color_contrast.h"
+#include "pagecheck/color_contrast.h"
 
 #include <algorithm>
 #include <cmath>
@@ -38,28 +38,6 @@ Lab labOf(Rgb color) {
 }
 
 } // namespace
-
-std::optional<Rgb> ParseHexColor(std::string_view text) {
-    if (text.empty() || text.front() != '#') {
-        return std::nullopt;
-    }
-    text.remove_prefix(1);
-    if (text.size() != 6 && text.size() != 3) {
-        return std::nullopt;
-    }
-    int digits[6] = {};
-    for (size_t i = 0; i < text.size(); ++i) {
-        digits[i] = HexDigitValue(text[i]);
-        if (digits[i] < 0) {
-            return std::nullopt;
-        }
-    }
-    const auto channel = [&](size_t index) {
-        return text.size() == 6 ? static_cast<std::uint8_t>(digits[2 * index] * 16 + digits[2 * index + 1])
-                                : static_cast<std::uint8_t>(digits[index] * 17);
-    };
-    return Rgb{channel(0), channel(1), channel(2)};
-}
 
 Rgb RgbOfColor(TColor color) {
     return {static_cast<std::uint8_t>(color & 0xFFu), static_cast<std::uint8_t>((color >> 8) & 0xFFu),

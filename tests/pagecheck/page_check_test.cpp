@@ -1,10 +1,12 @@
 // The page check on the bundled templates with inputs a user might choose, and its parts on their own.
-#include "formcheck/color_contrast.h"
-#include "formcheck/page_check.h"
-#include "formcheck/page_head.h"
-#include "formcheck/template_backgrounds.h"
-#include "formcheck/visitor_fonts.h"
+#include "html/page_head.h"
+#include "html/template_backgrounds.h"
+#include "pagecheck/color_contrast.h"
+#include "pagecheck/page_check.h"
+#include "pagecheck/visitor_fonts.h"
 #include "settings/colors.h"
+#include "settings/settings_fields.h"
+#include "support/case_name.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -335,8 +337,8 @@ TEST(PageCheck, contrastFindingsSaySeverityWhatToChangeAndWhere) {
     EXPECT_EQ(headline->message, "The headline's colour clYellow (#FFFF00) has a contrast of 1.07:1 on the template's "
                                  "background #FFFFFF; 34 px text needs 3:1. The nearest colour that passes is clOlive "
                                  "(#808000).");
-    EXPECT_EQ(headline->step, 2);
-    EXPECT_EQ(headline->control, "cbxHColor");
+    EXPECT_EQ(headline->step, WizardStep::Step2);
+    EXPECT_EQ(headline->input, "HColor");
     const PageFinding* intro = findingOf(findings, "contrast-introduction");
     ASSERT_NE(intro, nullptr);
     EXPECT_EQ(intro->severity, FindingSeverity::Warning);
@@ -347,7 +349,7 @@ TEST(PageCheck, contrastFindingsSaySeverityWhatToChangeAndWhere) {
     ASSERT_NE(system, nullptr);
     EXPECT_EQ(system->severity, FindingSeverity::Note);
     EXPECT_NE(system->message.find("#050000"), std::string::npos);
-    EXPECT_EQ(system->step, 3);
+    EXPECT_EQ(system->step, WizardStep::Step3);
 }
 
 TEST(PageCheck, fontHeadFormAndFileFindingsNameTheirFixes) {
@@ -364,24 +366,24 @@ TEST(PageCheck, fontHeadFormAndFileFindingsNameTheirFixes) {
     EXPECT_EQ(font->message.substr(0, font->message.find(" instead.")),
               "The headline's font \"DejaVu Sans\" is not on Windows, macOS, Android or iOS: visitors there see "
               "Arial on Windows, macOS and iOS and Roboto on Android");
-    EXPECT_EQ(font->control, "cbxHFont");
+    EXPECT_EQ(font->input, "HFont");
     const PageFinding* head = findingOf(findings, "head-ended");
     ASSERT_NE(head, nullptr);
     EXPECT_EQ(head->message.substr(0, head->message.find(',')), "Line 2 of the meta tags holds the <p> tag");
-    EXPECT_EQ(head->control, "memMetatags");
+    EXPECT_EQ(head->input, "Metatags");
     const PageFinding* title = findingOf(findings, "long-title");
     ASSERT_NE(title, nullptr);
     EXPECT_NE(title->message.find("70 characters"), std::string::npos);
     const PageFinding* form = findingOf(findings, "form");
     ASSERT_NE(form, nullptr);
     EXPECT_EQ(form->severity, FindingSeverity::FormBroken);
-    EXPECT_EQ(form->step, 4);
-    EXPECT_EQ(form->control, "memAutoresponder");
+    EXPECT_EQ(form->step, WizardStep::Step4);
+    EXPECT_EQ(form->input, "Autoresponder");
     const PageFinding* name = findingOf(findings, "file-name");
     ASSERT_NE(name, nullptr);
     EXPECT_NE(name->message.find("My%20Free%20%20Report.HTM"), std::string::npos) << name->message;
     EXPECT_NE(name->message.find("Try \"my-free-report.htm\""), std::string::npos) << name->message;
-    EXPECT_EQ(name->step, 5);
+    EXPECT_EQ(name->step, WizardStep::LastPage);
 }
 
 TEST(PageCheck, hostsTheTemplateAndTheFormLoadFrom) {
@@ -396,7 +398,7 @@ TEST(PageCheck, hostsTheTemplateAndTheFormLoadFrom) {
     EXPECT_NE(size->message.find("loads from 3 hosts: cdn-images.mailchimp.com, s3.amazonaws.com, img.example.com."),
               std::string::npos)
         << size->message;
-    EXPECT_EQ(size->control, "memAutoresponder");
+    EXPECT_EQ(size->input, "Autoresponder");
 }
 
 TEST(PageCheck, aTemplateWithoutADeclarationGetsOneNoteAndNoContrastFindings) {
@@ -421,6 +423,111 @@ TEST(PageCheck, aTemplateWithoutADeclarationGetsOneNoteAndNoContrastFindings) {
     EXPECT_EQ(none.front().code, "no-page");
     EXPECT_EQ(none.front().severity, FindingSeverity::PageBroken);
 }
+
+// The page check takes the findings Step 4's check already made on the same code instead of checking it again.
+TEST(PageCheck, takesTheFormFindingsGivenForItsCode_andChecksOtherCodeItself) {
+    TPageSettings settings = goodSettings("Minimal");
+    settings.memAutoresponder = "<form method=post><input type=email aria-label=E></form>";
+    const std::vector<FormFinding> given = {
+        {FindingSeverity::FormBroken, FormFindingKind::NoSubmit, "only the findings handed in say this"}};
+
+    const std::vector<PageFinding> taken =
+        CheckPageFromFolder(bundledTemplates(), settings, {settings.memAutoresponder, given});
+    const PageFinding* form = findingOf(taken, "form");
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(form->message, "The form code: only the findings handed in say this");
+
+    // Findings on other code (an older edit) are not taken: the check runs on the code as it stands.
+    const std::vector<PageFinding> stale =
+        CheckPageFromFolder(bundledTemplates(), settings, {settings.memAutoresponder + " ", given});
+    const PageFinding* checked = findingOf(stale, "form");
+    ASSERT_NE(checked, nullptr);
+    EXPECT_EQ(checked->message, findingOf(CheckPageFromFolder(bundledTemplates(), settings), "form")->message);
+    EXPECT_EQ(checked->message.find("only the findings handed in"), std::string::npos);
+}
+
+// For any code, the page check given the form check's own findings says exactly what it says running the check.
+TEST(PageCheck, givenTheFormChecksFindings_findsTheSameAsCheckingTheCode) {
+    const char* const codes[] = {
+        kGoodForm,
+        "",
+        "<form method=post><input type=email aria-label=E></form>",
+        "<form action=\"http://x.example/s\"><input name=email></form><!--",
+        "<script src=\"https://forms.example.com/f.js\"></script>",
+        "<div style=\"background:URL(//cdn.example/x.png)\"></div>",
+    };
+    for (const char* code : codes) {
+        TPageSettings settings = goodSettings("Course");
+        settings.memAutoresponder = code;
+        const std::vector<PageFinding> checked = CheckPageFromFolder(bundledTemplates(), settings);
+        const std::vector<PageFinding> taken =
+            CheckPageFromFolder(bundledTemplates(), settings, {code, CheckFormCode(code)});
+        ASSERT_EQ(taken.size(), checked.size()) << code;
+        for (size_t i = 0; i < taken.size(); ++i) {
+            EXPECT_EQ(taken[i].code, checked[i].code) << code;
+            EXPECT_EQ(taken[i].message, checked[i].message) << code;
+            EXPECT_EQ(taken[i].severity, checked[i].severity) << code;
+        }
+    }
+}
+
+// A finding names the step and the input that mend it, never a control of the window: the input is a settings key
+// (or one of the two choices without one), and only a finding with an input has a step.
+TEST(PageCheck, findingsNameAStepAndASettingsInput) {
+    for (const InputCase& row : kInputCases) {
+        TPageSettings settings = goodSettings("Course");
+        row.change(settings);
+        for (const PageFinding& finding : CheckPageFromFolder(bundledTemplates(), settings)) {
+            SCOPED_TRACE(std::string(row.what) + ": " + finding.code);
+            if (finding.input.empty()) {
+                EXPECT_EQ(finding.step, WizardStep::None);
+                continue;
+            }
+            EXPECT_NE(finding.step, WizardStep::None);
+            EXPECT_TRUE(finding.input == kTemplateInput || finding.input == kOutputInput ||
+                        FindSettingsField(finding.input) != nullptr);
+        }
+    }
+}
+
+struct LoadRow {
+    const char* what;
+    const char* code; // added to a good form
+    const char* host;
+};
+
+class BothChecksHosts : public ::testing::TestWithParam<LoadRow> {};
+
+// The form check's note on other sites and the page check's page-size note read hosts the one same way.
+TEST_P(BothChecksHosts, nameTheSameHost) {
+    const LoadRow& row = GetParam();
+    const std::string code = std::string(kGoodForm) + row.code;
+    std::string formNote;
+    for (const FormFinding& finding : CheckFormCode(code)) {
+        if (finding.kind == FormFindingKind::ThirdPartyHosts) {
+            formNote = finding.message;
+        }
+    }
+    EXPECT_NE(formNote.find(std::string(": ") + row.host + "."), std::string::npos) << formNote;
+    TPageSettings settings = goodSettings("Minimal");
+    settings.memAutoresponder = code;
+    const std::vector<PageFinding> findings = CheckPageFromFolder(bundledTemplates(), settings);
+    const PageFinding* size = findingOf(findings, "page-size");
+    ASSERT_NE(size, nullptr);
+    EXPECT_NE(size->message.find(std::string("1 host: ") + row.host + "."), std::string::npos) << size->message;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Addresses, BothChecksHosts,
+    ::testing::Values(
+        LoadRow{"URL in capitals", "<div style=\"background:URL(//cdn.example/x.png)\"></div>", "cdn.example"},
+        LoadRow{"import in capitals", "<style>@IMPORT 'https://fonts.example/css';</style>", "fonts.example"},
+        LoadRow{"IPv6", "<img src=\"https://[2001:db8::1]/s.png\" alt=\"\">", "[2001:db8::1]"},
+        LoadRow{"IPv6 with a port", "<img src=\"https://[2001:db8::1]:8080/s.png\" alt=\"\">", "[2001:db8::1]"},
+        LoadRow{"a user", "<img src=\"https://user@img.example/a.png\" alt=\"\">", "img.example"},
+        LoadRow{"backslashes", "<img src=\"\\\\img.example\\a.png\" alt=\"\">", "img.example"},
+        LoadRow{"a port", "<script src=\"https://js.example:8443/a.js\"></script>", "js.example"}),
+    test::CaseName<LoadRow>);
 
 } // namespace
 } // namespace optiloom

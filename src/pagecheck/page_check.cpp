@@ -1,12 +1,13 @@
-#include "formcheck/page_check.h"
+#include "pagecheck/page_check.h"
 
 #include "compose/page_generator.h"
 #include "compose/page_output.h"
-#include "formcheck/color_contrast.h"
-#include "formcheck/html_tokenizer.h"
-#include "formcheck/page_head.h"
-#include "formcheck/template_backgrounds.h"
-#include "formcheck/visitor_fonts.h"
+#include "html/html_tokenizer.h"
+#include "html/page_head.h"
+#include "html/template_backgrounds.h"
+#include "html/web_address.h"
+#include "pagecheck/color_contrast.h"
+#include "pagecheck/visitor_fonts.h"
 #include "settings/colors.h"
 #include "utils/conversions.h"
 #include "utils/text_encoding.h"
@@ -14,6 +15,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <iterator>
 #include <map>
 
 namespace optiloom {
@@ -28,9 +30,10 @@ struct PartLook {
     SizeValue size;
     bool bold;
     bool hasText;
-    int step;
-    std::string_view colorControl;
-    std::string_view fontControl;
+    WizardStep step;
+    // The settings keys of its colour and font.
+    std::string_view colorInput;
+    std::string_view fontInput;
 };
 
 bool hasText(std::string_view text) {
@@ -43,11 +46,12 @@ std::vector<PartLook> partLooks(const TPageSettings& s) {
         anyBullet = anyBullet || hasText(*bullet);
     }
     return {
-        {TextPart::Headline, s.cbxHColor, s.cbxHFont, s.cbxHSize, s.chkHBold, hasText(s.memHeadline), 2, "cbxHColor",
-         "cbxHFont"},
-        {TextPart::Introduction, s.cbxIColor, s.cbxIFont, s.cbxISize, s.chkIBold, hasText(s.memIntroduction), 2,
-         "cbxIColor", "cbxIFont"},
-        {TextPart::Bullets, s.cbxBColor, s.cbxBFont, s.cbxBSize, s.chkBBold, anyBullet, 3, "cbxBColor", "cbxBFont"},
+        {TextPart::Headline, s.cbxHColor, s.cbxHFont, s.cbxHSize, s.chkHBold, hasText(s.memHeadline), WizardStep::Step2,
+         "HColor", "HFont"},
+        {TextPart::Introduction, s.cbxIColor, s.cbxIFont, s.cbxISize, s.chkIBold, hasText(s.memIntroduction),
+         WizardStep::Step2, "IColor", "IFont"},
+        {TextPart::Bullets, s.cbxBColor, s.cbxBFont, s.cbxBSize, s.chkBBold, anyBullet, WizardStep::Step3, "BColor",
+         "BFont"},
     };
 }
 
@@ -140,7 +144,7 @@ void checkContrast(const PartLook& look, const BackgroundDeclaration& background
     }
     out.push_back({ratio < kUnreadableContrast ? FindingSeverity::PageBroken : FindingSeverity::Warning,
                    "contrast-" + std::string(TextPartKey(look.part)), std::move(message), look.step,
-                   std::string(look.colorControl)});
+                   std::string(look.colorInput)});
 }
 
 void checkSystemColour(const PartLook& look, std::vector<PageFinding>& out) {
@@ -152,7 +156,7 @@ void checkSystemColour(const PartLook& look, std::vector<PageFinding>& out) {
                        " is a colour of the Windows desktop; a web page cannot follow the visitor's desktop, so "
                        "it shows as " +
                        hexText(pageColour(look.color)) + ". Choose one of the first twenty colours for a sure result.",
-                   look.step, std::string(look.colorControl)});
+                   look.step, std::string(look.colorInput)});
 }
 
 // The families the page lists after the font, as the templates write them: 'Font', Arial, Helvetica, sans-serif.
@@ -232,7 +236,7 @@ void checkFont(const PartLook& look, std::string_view page, std::vector<PageFind
              ": visitors there see " + instead +
              " instead. Arial, Verdana, Georgia, Times New Roman and Courier New are on all of them (Android shows "
              "close matches).",
-         look.step, std::string(look.fontControl)});
+         look.step, std::string(look.fontInput)});
 }
 
 size_t characterCount(std::string_view text, TextEncoding encoding) {
@@ -253,12 +257,12 @@ void checkHead(std::string_view page, const TPageSettings& settings, std::vector
         out.push_back({FindingSeverity::Warning, "no-title",
                        "The page has no title: browser tabs show its address instead, and search results show no "
                        "title for it. Enter one on step 2.",
-                       2, "edtTitle"});
+                       WizardStep::Step2, "Title"});
     } else if (const size_t count = characterCount(*head.title, DetectPageEncoding(page)); count > kTitleShownChars) {
         out.push_back({FindingSeverity::Note, "long-title",
                        "The title has " + std::to_string(count) + " characters: search results show about " +
                            std::to_string(kTitleShownChars) + " and cut the rest. Put what matters first.",
-                       2, "edtTitle"});
+                       WizardStep::Step2, "Title"});
     }
     const std::string metaTags = StripTrailingLineBreak(settings.memMetatags);
     const std::optional<NonHeadContent> stray = FindNonHeadContent(metaTags);
@@ -268,7 +272,7 @@ void checkHead(std::string_view page, const TPageSettings& settings, std::vector
                            stray->what +
                            ", which does not belong in a page's head: browsers end the head there and show it at the "
                            "top of the page, and search engines ignore the tags after it. Move it or delete it.",
-                       2, "memMetatags"});
+                       WizardStep::Step2, "Metatags"});
     }
     if (!head.description) {
         out.push_back({FindingSeverity::Warning, "no-description",
@@ -278,93 +282,42 @@ void checkHead(std::string_view page, const TPageSettings& settings, std::vector
                            : std::string("The page has no description: search results make up the text under its "
                                          "title. Add <meta name=\"description\" content=\"...\"> with one or two "
                                          "sentences on what the page offers to the meta tags on step 2."),
-                       2, "memMetatags"});
+                       WizardStep::Step2, "Metatags"});
     } else if (TrimHtmlSpace(*head.description).empty()) {
         out.push_back({FindingSeverity::Warning, "no-description",
                        "The page's description meta is empty: search results make up the text under its title. "
                        "Write one or two sentences on what the page offers into its content.",
-                       2, "memMetatags"});
+                       WizardStep::Step2, "Metatags"});
     }
 }
 
-void checkForm(const TPageSettings& settings, std::vector<PageFinding>& out) {
-    const std::string code = StripTrailingLineBreak(settings.memAutoresponder);
+// form: the check already run on some code, or nullptr; it is run here unless it ran on this very code.
+void checkForm(const TPageSettings& settings, const CheckedFormCode* form, std::vector<PageFinding>& out) {
+    const std::string& code = settings.memAutoresponder;
     if (TrimHtmlSpace(code).empty()) {
         out.push_back({FindingSeverity::FormBroken, "no-form",
                        "The page has no sign-up form: the code box on step 4 is empty. Paste the form code your "
                        "e-mail service gives you.",
-                       4, "memAutoresponder"});
+                       WizardStep::Step4, "Autoresponder"});
         return;
     }
-    std::vector<FormFinding> problems;
-    for (FormFinding& finding : CheckFormCode(code)) {
+    const bool given = form != nullptr && form->code == code;
+    const std::vector<FormFinding> ranHere = given ? std::vector<FormFinding>() : CheckFormCode(code);
+    std::vector<const FormFinding*> problems;
+    for (const FormFinding& finding : given ? form->findings : ranHere) {
         if (finding.severity <= FindingSeverity::Warning) {
-            problems.push_back(std::move(finding));
+            problems.push_back(&finding);
         }
     }
     if (problems.empty()) {
         return;
     }
-    const auto worst = std::min_element(problems.begin(), problems.end(),
-                                        [](const auto& a, const auto& b) { return a.severity < b.severity; });
+    const FormFinding* worst = *std::min_element(
+        problems.begin(), problems.end(), [](const auto* a, const auto* b) { return a->severity < b->severity; });
     const std::string more =
         problems.size() == 1 ? std::string() : " (" + std::to_string(problems.size() - 1) + " more on step 4)";
-    out.push_back({worst->severity, "form", "The form code: " + worst->message + more, 4, "memAutoresponder"});
-}
-
-// The host of an absolute or protocol-relative web address, in lower case; empty for any other address.
-std::string webHost(std::string_view address, bool& plainHttp) {
-    address = TrimHtmlSpace(address);
-    const std::string lowered = AsciiLowered(address.substr(0, std::min<size_t>(address.size(), 8)));
-    size_t start = 0;
-    plainHttp = false;
-    if (lowered.starts_with("https://")) {
-        start = 8;
-    } else if (lowered.starts_with("http://")) {
-        start = 7;
-        plainHttp = true;
-    } else if (lowered.starts_with("//")) {
-        start = 2;
-    } else {
-        return {};
-    }
-    std::string_view rest = address.substr(start);
-    rest = rest.substr(0, std::min(rest.find_first_of("/?#\\"), rest.size()));
-    if (const size_t at = rest.rfind('@'); at != std::string_view::npos) {
-        rest.remove_prefix(at + 1);
-    }
-    if (const size_t colon = rest.rfind(':');
-        colon != std::string_view::npos && rest.find(']') == std::string_view::npos) {
-        rest = rest.substr(0, colon);
-    }
-    return AsciiLowered(rest);
-}
-
-// The addresses of url(...) and @import "..." in a style sheet.
-void styleAddresses(std::string_view css, std::vector<std::string>& addresses) {
-    const std::string lowered = AsciiLowered(css);
-    for (size_t at = lowered.find("url("); at != std::string::npos; at = lowered.find("url(", at + 4)) {
-        const size_t end = lowered.find(')', at);
-        if (end == std::string::npos) {
-            break;
-        }
-        std::string_view inside = TrimHtmlSpace(css.substr(at + 4, end - at - 4));
-        if (inside.size() >= 2 && (inside.front() == '"' || inside.front() == '\'')) {
-            inside = inside.substr(1, inside.size() - 2);
-        }
-        addresses.emplace_back(inside);
-    }
-    for (size_t at = lowered.find("@import"); at != std::string::npos; at = lowered.find("@import", at + 7)) {
-        const size_t open = css.find_first_of("\"'", at);
-        if (open == std::string_view::npos) {
-            break;
-        }
-        const size_t close = css.find(css[open], open + 1);
-        if (close == std::string_view::npos) {
-            break;
-        }
-        addresses.emplace_back(css.substr(open + 1, close - open - 1));
-    }
+    out.push_back(
+        {worst->severity, "form", "The form code: " + worst->message + more, WizardStep::Step4, "Autoresponder"});
 }
 
 // Every address the page makes a browser load: src attributes, linked files and the style sheets' urls.
@@ -375,7 +328,7 @@ std::vector<std::string> loadedAddresses(std::string_view page) {
         const HtmlToken& token = tokens[i];
         if (token.kind == HtmlToken::Kind::Text && i > 0 && tokens[i - 1].kind == HtmlToken::Kind::StartTag &&
             tokens[i - 1].name == "style") {
-            styleAddresses(token.text, addresses);
+            std::ranges::move(CssAddresses(token.text), std::back_inserter(addresses));
         }
         if (token.kind != HtmlToken::Kind::StartTag) {
             continue;
@@ -392,7 +345,7 @@ std::vector<std::string> loadedAddresses(std::string_view page) {
             }
         }
         if (const std::string* style = token.attribute("style")) {
-            styleAddresses(*style, addresses);
+            std::ranges::move(CssAddresses(*style), std::back_inserter(addresses));
         }
     }
     return addresses;
@@ -405,36 +358,38 @@ std::string kilobytes(size_t bytes) {
 }
 
 // Where an address the page loads was typed: the form code, the meta tags, else the template.
-std::pair<int, std::string> whereTyped(std::string_view address, const TPageSettings& settings) {
+std::pair<WizardStep, std::string> whereTyped(std::string_view address, const TPageSettings& settings) {
     if (settings.memAutoresponder.find(address) != std::string::npos) {
-        return {4, "memAutoresponder"};
+        return {WizardStep::Step4, "Autoresponder"};
     }
     if (settings.memMetatags.find(address) != std::string::npos) {
-        return {2, "memMetatags"};
+        return {WizardStep::Step2, "Metatags"};
     }
-    return {1, "cbxTemplates"};
+    return {WizardStep::Step1, std::string(kTemplateInput)};
 }
 
 void checkLoads(std::string_view page, const TPageSettings& settings, std::vector<PageFinding>& out) {
     std::vector<std::string> hosts;
     bool fromForm = false;
     for (const std::string& address : loadedAddresses(page)) {
-        bool plainHttp = false;
-        const std::string host = webHost(address, plainHttp);
-        if (host.empty()) {
+        const WebAddress parsed = ParseWebAddress(std::string_view(address));
+        const bool plainHttp = parsed.kind == WebAddress::Kind::Http;
+        const std::string& host = parsed.host;
+        if (host.empty() || (!plainHttp && parsed.kind != WebAddress::Kind::Https &&
+                             parsed.kind != WebAddress::Kind::ProtocolRelative)) {
             continue;
         }
         if (std::find(hosts.begin(), hosts.end(), host) == hosts.end()) {
             hosts.push_back(host);
         }
-        const auto [step, control] = whereTyped(address, settings);
-        fromForm = fromForm || step == 4;
+        const auto [step, input] = whereTyped(address, settings);
+        fromForm = fromForm || step == WizardStep::Step4;
         if (plainHttp) {
             out.push_back({FindingSeverity::Warning, "plain-http",
                            "The page loads " + address +
                                " over plain http: browsers block it on a page served over https. Use its https:// "
                                "address.",
-                           step, control});
+                           step, input});
         }
     }
     std::string message = "The page file is " + kilobytes(page.size());
@@ -444,8 +399,8 @@ void checkLoads(std::string_view page, const TPageSettings& settings, std::vecto
         message += " and loads from " + std::to_string(hosts.size()) + (hosts.size() == 1 ? " host: " : " hosts: ") +
                    listed(hosts, ", ") + ".";
     }
-    out.push_back(
-        {FindingSeverity::Note, "page-size", std::move(message), fromForm ? 4 : 0, fromForm ? "memAutoresponder" : ""});
+    out.push_back({FindingSeverity::Note, "page-size", std::move(message),
+                   fromForm ? WizardStep::Step4 : WizardStep::None, fromForm ? "Autoresponder" : ""});
 }
 
 // The name in lower case, with a hyphen for each run of blanks.
@@ -487,8 +442,8 @@ void checkFileName(const TPageSettings& settings, std::vector<PageFinding>& out)
         message += "capitals: web hosts tell capitals apart, so an address typed in lower case finds nothing";
     }
     message += ". Try \"" + suggestedFileName(name) + "\".";
-    out.push_back(
-        {spaces ? FindingSeverity::Warning : FindingSeverity::Note, "file-name", std::move(message), 5, "edtFilename"});
+    out.push_back({spaces ? FindingSeverity::Warning : FindingSeverity::Note, "file-name", std::move(message),
+                   WizardStep::LastPage, "Filename"});
 }
 
 void checkClipboardSize(std::string_view page, const TPageSettings& settings, std::vector<PageFinding>& out) {
@@ -499,26 +454,10 @@ void checkClipboardSize(std::string_view page, const TPageSettings& settings, st
                    "The page is " + kilobytes(page.size()) +
                        ": many site builders and blog editors keep pasted HTML in a field of 64 KB and cut the rest. "
                        "Save it as a web page instead, or shorten the form code.",
-                   5, "rbtSaveWeb"});
+                   WizardStep::LastPage, std::string(kOutputInput)});
 }
 
-} // namespace
-
-std::string_view SeverityName(FindingSeverity severity) {
-    switch (severity) {
-    case FindingSeverity::PageBroken:
-        return "page broken";
-    case FindingSeverity::FormBroken:
-        return "form broken";
-    case FindingSeverity::Warning:
-        return "warning";
-    case FindingSeverity::Note:
-        return "note";
-    }
-    return {};
-}
-
-std::vector<PageFinding> CheckPage(std::string_view page, const TPageSettings& settings) {
+std::vector<PageFinding> checkPage(std::string_view page, const TPageSettings& settings, const CheckedFormCode* form) {
     std::vector<PageFinding> findings;
     const BackgroundDeclaration backgrounds = ReadBackgroundDeclaration(page);
     const std::vector<PartLook> looks = partLooks(settings);
@@ -532,14 +471,14 @@ std::vector<PageFinding> CheckPage(std::string_view page, const TPageSettings& s
         findings.push_back({FindingSeverity::Note, "no-backgrounds",
                             "The contrast of the headline, introduction and bullets is not checked: the template \"" +
                                 settings.cbxTemplates + "\" " + why + ".",
-                            1, "cbxTemplates"});
+                            WizardStep::Step1, std::string(kTemplateInput)});
     }
     for (const PartLook& look : looks) {
         checkSystemColour(look, findings);
         checkFont(look, page, findings);
     }
     checkHead(page, settings, findings);
-    checkForm(settings, findings);
+    checkForm(settings, form, findings);
     checkLoads(page, settings, findings);
     checkFileName(settings, findings);
     checkClipboardSize(page, settings, findings);
@@ -548,12 +487,33 @@ std::vector<PageFinding> CheckPage(std::string_view page, const TPageSettings& s
     return findings;
 }
 
-std::vector<PageFinding> CheckPageFromFolder(const TemplateFolders& templates, const TPageSettings& settings) {
+std::vector<PageFinding> checkPageFromFolder(const TemplateFolders& templates, const TPageSettings& settings,
+                                             const CheckedFormCode* form) {
     const std::string page = PageFileFromFolder(templates, settings);
     if (page.empty()) {
-        return {{FindingSeverity::PageBroken, "no-page", EmptyPageMessage(settings.cbxTemplates), 1, "cbxTemplates"}};
+        return {{FindingSeverity::PageBroken, "no-page", EmptyPageMessage(settings.cbxTemplates), WizardStep::Step1,
+                 std::string(kTemplateInput)}};
     }
-    return CheckPage(page, settings);
+    return checkPage(page, settings, form);
+}
+
+} // namespace
+
+std::vector<PageFinding> CheckPage(std::string_view page, const TPageSettings& settings, const CheckedFormCode& form) {
+    return checkPage(page, settings, &form);
+}
+
+std::vector<PageFinding> CheckPage(std::string_view page, const TPageSettings& settings) {
+    return checkPage(page, settings, nullptr);
+}
+
+std::vector<PageFinding> CheckPageFromFolder(const TemplateFolders& templates, const TPageSettings& settings,
+                                             const CheckedFormCode& form) {
+    return checkPageFromFolder(templates, settings, &form);
+}
+
+std::vector<PageFinding> CheckPageFromFolder(const TemplateFolders& templates, const TPageSettings& settings) {
+    return checkPageFromFolder(templates, settings, nullptr);
 }
 
 } // namespace optiloom

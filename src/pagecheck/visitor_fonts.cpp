@@ -1,6 +1,6 @@
-#include "formcheck/visitor_fonts.h"
+#include "pagecheck/visitor_fonts.h"
 
-#include "formcheck/html_tokenizer.h"
+#include "html/html_tokenizer.h"
 #include "utils/conversions.h"
 
 namespace optiloom {

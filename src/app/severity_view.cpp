@@ -1,0 +1,69 @@
+#include "severity_view.h"
+
+#include "qt_text.h"
+
+#include <QColor>
+#include <QPainter>
+#include <QPixmap>
+
+namespace optiloom {
+
+namespace {
+
+struct SeveritySign {
+    QColor colour;
+    QString mark;
+    bool triangle;
+};
+
+SeveritySign signOf(FindingSeverity severity) {
+    switch (severity) {
+    case FindingSeverity::PageBroken:
+        return {QColor(0x9f, 0x12, 0x39), QStringLiteral("!!"), false};
+    case FindingSeverity::FormBroken:
+        return {QColor(0xd9, 0x2d, 0x20), QStringLiteral("!"), false};
+    case FindingSeverity::Warning:
+        return {QColor(0xd9, 0x8e, 0x04), QStringLiteral("!"), true};
+    case FindingSeverity::Note:
+        break;
+    }
+    return {QColor(0x25, 0x63, 0xeb), QStringLiteral("i"), false};
+}
+
+} // namespace
+
+QIcon SeverityIcon(FindingSeverity severity) {
+    const SeveritySign sign = signOf(severity);
+    constexpr int kSize = 32;
+    QPixmap pixmap(kSize, kSize);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(sign.colour);
+    if (sign.triangle) {
+        const QPointF corners[] = {{kSize / 2.0, 1.0}, {kSize - 1.0, kSize - 2.0}, {1.0, kSize - 2.0}};
+        painter.drawPolygon(corners, 3);
+    } else {
+        painter.drawEllipse(QRectF(1, 1, kSize - 2, kSize - 2));
+    }
+    QFont font = painter.font();
+    font.setBold(true);
+    font.setPixelSize(kSize / 2);
+    painter.setFont(font);
+    painter.setPen(sign.triangle ? Qt::black : Qt::white);
+    painter.drawText(QRect(0, sign.triangle ? 4 : 0, kSize, kSize), Qt::AlignCenter, sign.mark);
+    painter.end();
+    return QIcon(pixmap);
+}
+
+QString SeverityText(FindingSeverity severity) {
+    const QString name = ToQString(SeverityName(severity));
+    return name.left(1).toUpper() + name.mid(1);
+}
+
+QString SeverityAccessibleText(FindingSeverity severity, const QString& message) {
+    return SeverityText(severity) + QStringLiteral(": ") + message;
+}
+
+} // namespace optiloom

@@ -1,12 +1,11 @@
-// The page check on the bundled templates with inputs a user might choose, and its parts on their own.
-#include "html/page_head.h"
-#include "html/template_backgrounds.h"
+// The page check on the bundled templates with inputs a user might choose, and its own parts: contrast and fonts.
 #include "pagecheck/color_contrast.h"
 #include "pagecheck/page_check.h"
 #include "pagecheck/visitor_fonts.h"
 #include "settings/colors.h"
 #include "settings/settings_fields.h"
 #include "support/case_name.h"
+#include "support/head_snippets.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -54,45 +53,8 @@ TEST(ColorContrast, ratiosAndThresholdsAsTheAuditsMeasureThem) {
     EXPECT_FALSE(ContrastPasses(4.5, 4.5));
     EXPECT_TRUE(ContrastPasses(4.51, 4.5));
     EXPECT_NEAR(DeltaE(black, white), 100.0, 0.01);
-    EXPECT_EQ(ParseHexColor("#fbf7f0"), (Rgb{0xFB, 0xF7, 0xF0}));
-    EXPECT_EQ(ParseHexColor("#FFF"), white);
-    EXPECT_EQ(ParseHexColor("fff"), std::nullopt);
-    EXPECT_EQ(ParseHexColor("#GGGGGG"), std::nullopt);
     // The page shows what the generator writes: a system colour's top byte dropped.
     EXPECT_EQ(RgbOfColor(colour("clWindow")), (Rgb{5, 0, 0}));
-}
-
-TEST(TemplateBackgrounds, readsTheDeclarationAndSaysWhyOneCannotBeRead) {
-    const auto read = [](std::string_view content) {
-        return ReadBackgroundDeclaration("<head><meta name=\"OptiLoom:Backgrounds\" content=\"" + std::string(content) +
-                                         "\"></head>");
-    };
-    const BackgroundDeclaration good = read("headline: #fbf7f0 #ffffff; introduction:#FFF ; bullets: #000000;");
-    EXPECT_TRUE(good.found);
-    EXPECT_EQ(good.problem, "");
-    EXPECT_EQ(good.of(TextPart::Headline), (std::vector<Rgb>{{0xFB, 0xF7, 0xF0}, {255, 255, 255}}));
-    EXPECT_EQ(good.of(TextPart::Introduction), (std::vector<Rgb>{{255, 255, 255}}));
-    EXPECT_EQ(good.of(TextPart::Bullets), (std::vector<Rgb>{{0, 0, 0}}));
-    EXPECT_TRUE(read("headline: #fff").of(TextPart::Bullets).empty());
-
-    const struct {
-        const char* content;
-        const char* problem;
-    } bad[] = {
-        {"headline #fff", "\"headline #fff\" has no \":\" after the part's name"},
-        {"title: #fff", "\"title\" is not headline, introduction or bullets"},
-        {"headline: white", "\"white\" for the headline is not a colour written #RRGGBB"},
-        {"headline: #fff; headline: #000", "\"headline\" is named twice"},
-        {"bullets:", "the bullets has no colour"},
-    };
-    for (const auto& row : bad) {
-        const BackgroundDeclaration declaration = read(row.content);
-        EXPECT_TRUE(declaration.found);
-        EXPECT_EQ(declaration.problem, row.problem) << row.content;
-        EXPECT_TRUE(declaration.of(TextPart::Headline).empty());
-    }
-    EXPECT_FALSE(ReadBackgroundDeclaration("<meta name=\"description\" content=\"headline: #fff\">").found);
-    EXPECT_EQ(ReadBackgroundDeclaration("<meta name=\"optiloom:backgrounds\">").problem, "it has no content attribute");
 }
 
 TEST(VisitorFonts, whatEachSystemShows) {
@@ -119,66 +81,6 @@ TEST(VisitorFonts, whatEachSystemShows) {
     }
     EXPECT_EQ(SplitFontFamilies(" 'My Font', Arial,\"Helvetica Neue\" , sans-serif"),
               (std::vector<std::string>{"My Font", "Arial", "Helvetica Neue", "sans-serif"}));
-}
-
-// Meta Pixel's base code as Meta documents it: a script, then an image inside noscript.
-constexpr const char* kMetaPixel = R"(<!-- Meta Pixel Code -->
-<script>
-!function(f,b,e,v,n,t,s){if(f.fbq)return;n=f.fbq=function(){n.callMethod?
-n.callMethod.apply(n,arguments):n.queue.push(arguments)};s=b.getElementsByTagName(e)[0];
-s.parentNode.insertBefore(t,s)}(window, document,'script','https://connect.facebook.net/en_US/fbevents.js');
-fbq('init', '1234567890');
-fbq('track', 'PageView');
-</script>
-<noscript><img height="1" width="1" style="display:none"
-src="https://www.facebook.com/tr?id=1234567890&ev=PageView&noscript=1"
-/></noscript>
-<!-- End Meta Pixel Code -->)";
-
-// Google's tag (gtag.js) as Google Analytics shows it for the head.
-constexpr const char* kGoogleTag = R"(<!-- Google tag (gtag.js) -->
-<script async src="https://www.googletagmanager.com/gtag/js?id=G-XXXXXXXXXX"></script>
-<script>
-  window.dataLayer = window.dataLayer || [];
-  function gtag(){dataLayer.push(arguments);}
-  gtag('js', new Date());
-  gtag('config', 'G-XXXXXXXXXX');
-</script>)";
-
-TEST(PageHead, findsWhatEndsAHeadAndWhere) {
-    const struct {
-        const char* what;
-        std::string html;
-        const char* found; // empty: nothing ends the head
-        size_t offset;
-    } rows[] = {
-        {"head elements", "<meta name=\"description\" content=\"x\">\r\n<link rel=\"canonical\" href=\"/\">", "", 0},
-        {"Meta Pixel", kMetaPixel, "", 0},
-        {"Google tag", kGoogleTag, "", 0},
-        {"a stray end tag is ignored", "<meta name=a content=b></div>", "", 0},
-        {"a word", "<meta name=a content=b>\r\nBuy now!", "the text \"Buy now!\"", 25},
-        {"a body element", "<meta name=a content=b><div>x</div>", "the <div> tag", 23},
-        {"a line break tag", "<br>", "the <br> tag", 0},
-        {"the head's end tag", "</head><meta name=description content=x>", "the </head> tag", 0},
-        {"a long text is cut", std::string(50, 'a'), "the text \"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa...\"", 0},
-    };
-    for (const auto& row : rows) {
-        const std::optional<NonHeadContent> found = FindNonHeadContent(row.html);
-        EXPECT_EQ(found ? found->what : "", row.found) << row.what;
-        if (found) {
-            EXPECT_EQ(found->offset, row.offset) << row.what;
-        }
-    }
-    const PageHead head = ReadPageHead("<!DOCTYPE html><html><head><title> A \r\n title </title>"
-                                       "<meta name=\"Description\" content=\"first\"><meta name=description "
-                                       "content=second></head><body><meta name=description content=late></body>");
-    EXPECT_EQ(head.title, "A title");
-    EXPECT_EQ(head.description, "first");
-    const PageHead ended = ReadPageHead("<html><head><title></title>Oops<meta name=description content=x></head>");
-    EXPECT_EQ(ended.title, "");
-    EXPECT_EQ(ended.description, std::nullopt);
-    EXPECT_TRUE(ended.descriptionAfterHead);
-    EXPECT_EQ(ReadPageHead("<p>no head</p>").title, std::nullopt);
 }
 
 // A sign-up form in the shape Mailchimp's embed code has, which the form check finds nothing serious in.
@@ -286,7 +188,9 @@ const InputCase kInputCases[] = {
     {"an empty description",
      [](TPageSettings& s) { s.memMetatags = "<meta name=\"description\" content=\" \">"; },
      {"no-description"}},
-    {"tracking codes in the head", [](TPageSettings& s) { s.memMetatags += kMetaPixel + std::string(kGoogleTag); }, {}},
+    {"tracking codes in the head",
+     [](TPageSettings& s) { s.memMetatags += test::kMetaPixel + std::string(test::kGoogleTag); },
+     {}},
     {"no form", [](TPageSettings& s) { s.memAutoresponder.clear(); }, {"no-form"}},
     {"an unclosed form",
      [](TPageSettings& s) {

@@ -14,8 +14,9 @@ namespace {
 
 constexpr std::string_view kSftpScheme = "sftp://";
 constexpr std::string_view kFtpsScheme = "ftps://";
+constexpr std::string_view kS3Scheme = "s3://";
 constexpr std::string_view kTemporarySuffix = ".optiloom-tmp";
-constexpr std::string_view kExample = "sftp://user@host/folder/ or ftps://user@host/folder/";
+constexpr std::string_view kExample = "sftp://user@host/folder/, ftps://user@host/folder/ or s3://bucket/folder/";
 
 [[noreturn]] void refuse(std::string_view address, const std::string& why) {
     throw PublishError(PublishFailure::BadAddress,
@@ -64,6 +65,26 @@ void checkHost(std::string_view address, std::string_view host) {
     }
 }
 
+// S3's rule for bucket names, widened to the letter case and "_" that older buckets and other services allow.
+void checkBucket(std::string_view address, std::string_view bucket) {
+    if (bucket.empty()) {
+        refuse(address, "it names no bucket (s3://bucket/folder/)");
+    }
+    const auto letterOrDigit = [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+    };
+    bool allowed =
+        bucket.size() >= 3 && bucket.size() <= 63 && letterOrDigit(bucket.front()) && letterOrDigit(bucket.back());
+    for (const char c : bucket) {
+        allowed = allowed && (letterOrDigit(c) || c == '.' || c == '-' || c == '_');
+    }
+    if (!allowed) {
+        refuse(address, "the bucket name \"" + std::string(bucket) +
+                            "\" is not one: 3 to 63 letters, digits, \".\", \"-\" or \"_\", starting and ending "
+                            "with a letter or a digit");
+    }
+}
+
 } // namespace
 
 PublishDestination ParseDestination(std::string_view address) {
@@ -77,11 +98,16 @@ PublishDestination ParseDestination(std::string_view address) {
         destination.protocol = PublishProtocol::FtpTls;
         destination.port = kDefaultFtpPort;
         rest = address.substr(kFtpsScheme.size());
+    } else if (StartsWithIgnoreAsciiCase(address, kS3Scheme)) {
+        destination.protocol = PublishProtocol::S3;
+        destination.port = 0;
+        rest = address.substr(kS3Scheme.size());
     } else if (StartsWithIgnoreAsciiCase(address, "ftp://")) {
         refuse(address, "plain FTP sends the password and the page unencrypted, readable by anyone on the way. Use "
                         "ftps://user@host/folder/ (FTP over TLS, which most hosts offer) or sftp://user@host/folder/");
     } else {
-        refuse(address, "it must start with sftp:// or ftps:// (" + std::string(kExample) + ")");
+        refuse(address,
+               "it must start with sftp:// or ftps:// (or s3:// for object storage: " + std::string(kExample) + ")");
     }
     if (HasControlCharacter(address) || address.find(' ') != std::string_view::npos) {
         refuse(address, "it holds a space or a control character; write them as %20 and the like");
@@ -94,44 +120,56 @@ PublishDestination ParseDestination(std::string_view address) {
     const std::string_view authority = rest.substr(0, slash);
     const std::string_view path = slash == std::string_view::npos ? std::string_view() : rest.substr(slash);
 
+    const bool s3 = destination.protocol == PublishProtocol::S3;
     const size_t at = authority.rfind('@');
-    if (at == std::string_view::npos) {
+    // An S3 address names the access key id only when the credentials do not.
+    if (at == std::string_view::npos && !s3) {
         refuse(address, "it names no user: write the login name before the host (" + std::string(kExample) + ")");
     }
-    const std::string_view userInfo = authority.substr(0, at);
-    if (userInfo.find(':') != std::string_view::npos) {
-        refuse(address, "a password never goes into an address, where it would be shown and stored in plain "
-                        "text; leave it out and give it when asked (it is kept in the desktop's keyring)");
-    }
-    destination.user = percentDecode(address, userInfo);
-    if (destination.user.empty()) {
-        refuse(address, "the user name before \"@\" is empty");
-    }
-    if (HasControlCharacter(destination.user)) {
-        refuse(address, "the user name holds a control character");
+    if (at != std::string_view::npos) {
+        const std::string_view userInfo = authority.substr(0, at);
+        if (userInfo.find(':') != std::string_view::npos) {
+            refuse(address, s3 ? "a secret never goes into an address, where it would be shown and stored in plain "
+                                 "text; write a \":\" in the access key id as %3A, and give the secret when asked"
+                               : "a password never goes into an address, where it would be shown and stored in plain "
+                                 "text; leave it out and give it when asked (it is kept in the desktop's keyring)");
+        }
+        destination.user = percentDecode(address, userInfo);
+        if (destination.user.empty()) {
+            refuse(address, s3 ? "the access key id before \"@\" is empty" : "the user name before \"@\" is empty");
+        }
+        if (HasControlCharacter(destination.user)) {
+            refuse(address, "the user name holds a control character");
+        }
     }
 
-    std::string_view hostPort = authority.substr(at + 1);
-    const size_t bracketEnd = hostPort.rfind(']');
-    const size_t colon = hostPort.rfind(':');
-    if (colon != std::string_view::npos && (bracketEnd == std::string_view::npos || colon > bracketEnd)) {
-        const std::string_view portText = hostPort.substr(colon + 1);
-        unsigned port = 0;
-        const auto [end, ec] = std::from_chars(portText.data(), portText.data() + portText.size(), port);
-        if (portText.empty() || ec != std::errc() || end != portText.data() + portText.size() || port == 0 ||
-            port > 65535) {
-            refuse(address, "the port \"" + std::string(portText) + "\" is not a number from 1 to 65535");
+    std::string_view hostPort = at == std::string_view::npos ? authority : authority.substr(at + 1);
+    if (s3) {
+        if (hostPort.find(':') != std::string_view::npos) {
+            refuse(address, "an S3 address holds no port; the storage's endpoint does (https://host:port)");
         }
-        destination.port = static_cast<std::uint16_t>(port);
-        hostPort = hostPort.substr(0, colon);
+        checkBucket(address, hostPort);
+        destination.host = std::string(hostPort);
     }
-    checkHost(address, hostPort);
-    destination.host = std::string(hostPort);
+    if (!s3) {
+        const HostPort split = SplitHostPort(hostPort);
+        if (!split.portValid) {
+            refuse(address, "the port \"" + std::string(split.portText) + "\" is not a number from 1 to 65535");
+        }
+        if (split.port != 0) {
+            destination.port = split.port;
+        }
+        checkHost(address, split.host);
+        destination.host = std::string(split.host);
+    }
 
     // "/a/b/" is relative to the login folder, "//a/b/" absolute.
     std::string_view folderPath = path.empty() ? path : path.substr(1);
     bool absolute = false;
     if (folderPath.starts_with('/')) {
+        if (s3) {
+            refuse(address, "a bucket's folders start at its top; write s3://bucket/folder/ with one \"/\"");
+        }
         absolute = true;
         folderPath.remove_prefix(1);
     }
@@ -161,9 +199,13 @@ PublishDestination ParseDestination(std::string_view address) {
 
 std::string DestinationAddress(const PublishDestination& destination) {
     const bool sftp = destination.protocol == PublishProtocol::Sftp;
-    std::string address = sftp ? std::string(kSftpScheme) : std::string(kFtpsScheme);
-    address += percentEncodeUser(destination.user) + "@" + destination.host;
-    if (destination.port != (sftp ? kDefaultSftpPort : kDefaultFtpPort)) {
+    const bool s3 = destination.protocol == PublishProtocol::S3;
+    std::string address = s3 ? std::string(kS3Scheme) : sftp ? std::string(kSftpScheme) : std::string(kFtpsScheme);
+    if (!s3 || !destination.user.empty()) {
+        address += percentEncodeUser(destination.user) + "@";
+    }
+    address += destination.host;
+    if (!s3 && destination.port != (sftp ? kDefaultSftpPort : kDefaultFtpPort)) {
         address += ":" + std::to_string(destination.port);
     }
     address += "/";
@@ -196,6 +238,23 @@ bool IsHostName(std::string_view host) {
     return true;
 }
 
+HostPort SplitHostPort(std::string_view text) {
+    HostPort split{text, {}, 0, true};
+    const size_t bracketEnd = text.rfind(']');
+    const size_t colon = text.rfind(':');
+    if (colon == std::string_view::npos || (bracketEnd != std::string_view::npos && colon < bracketEnd)) {
+        return split;
+    }
+    split.host = text.substr(0, colon);
+    split.portText = text.substr(colon + 1);
+    unsigned port = 0;
+    const auto [end, ec] = std::from_chars(split.portText.data(), split.portText.data() + split.portText.size(), port);
+    split.portValid = !split.portText.empty() && ec == std::errc() &&
+                      end == split.portText.data() + split.portText.size() && port != 0 && port <= 65535;
+    split.port = split.portValid ? static_cast<std::uint16_t>(port) : 0;
+    return split;
+}
+
 bool HasControlCharacter(std::string_view text) {
     for (const char c : text) {
         if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) {
@@ -206,6 +265,9 @@ bool HasControlCharacter(std::string_view text) {
 }
 
 std::string ServerName(const PublishDestination& destination) {
+    if (destination.protocol == PublishProtocol::S3) {
+        return "bucket " + destination.host;
+    }
     const bool sftp = destination.protocol == PublishProtocol::Sftp;
     if (destination.port == (sftp ? kDefaultSftpPort : kDefaultFtpPort)) {
         return destination.host;

@@ -9,17 +9,20 @@
 
 namespace optiloom {
 
-enum class PublishProtocol { Sftp, FtpTls };
+enum class PublishProtocol { Sftp, FtpTls, S3 };
 
 // sftp://user@host[:port]/folder/ or ftps://user@host[:port]/folder/ (FTP with explicit TLS, "AUTH TLS" on the
 // control port). The folder is relative to the folder the server starts the login in; "//" after the host
 // makes it absolute (sftp://me@host//var/www/). It never holds "..".
+// s3://[KEYID@]BUCKET/PREFIX/ (S3-compatible object storage): host is the bucket, user the access key id (empty
+// when the credentials name it), folder the prefix of the objects' keys, port 0; the storage's endpoint and
+// region are settings of their own.
 struct PublishDestination {
     PublishProtocol protocol = PublishProtocol::Sftp;
     std::string user;
     std::string host;
     std::uint16_t port = 22;
-    // Empty for the login folder; otherwise ends with "/"; starts with "/" when absolute.
+    // Empty for the login folder (the bucket's top for S3); otherwise ends with "/"; starts with "/" when absolute.
     std::string folder;
 
     bool operator==(const PublishDestination&) const = default;
@@ -61,13 +64,13 @@ private:
 };
 
 // Parses a destination address; throws PublishError(BadAddress) saying what is wrong, and for plain ftp://
-// why it is refused and what to use instead.
+// why it is refused and what to use instead. An S3 bucket name is 3 to 63 letters, digits, ".", "-" or "_".
 PublishDestination ParseDestination(std::string_view address);
 
 // The address as ParseDestination reads it back; the port is written only when it is not the default.
 std::string DestinationAddress(const PublishDestination& destination);
 
-// "host" or "host:port" as the messages name the server.
+// "host" or "host:port" as the messages name the server; for S3 "bucket NAME".
 std::string ServerName(const PublishDestination& destination);
 
 // The remote name of the page: a plain name or a relative path inside the remote folder ("offer/index.htm").
@@ -87,6 +90,16 @@ bool IsTemporaryNameOf(std::string_view entry, std::string_view base);
 
 // A host name (letters, digits, "-", "_", ".") or a bracketed IPv6 address, as an address may hold it.
 bool IsHostName(std::string_view host);
+
+// "host:port" split at the last ":" outside an IPv6 address's brackets. port is 0 when none is written;
+// portValid is false when the text after the ":" (portText) is no number from 1 to 65535.
+struct HostPort {
+    std::string_view host;
+    std::string_view portText;
+    std::uint16_t port = 0;
+    bool portValid = true;
+};
+HostPort SplitHostPort(std::string_view text);
 
 // True when text holds a control character (below 0x20, or DEL).
 bool HasControlCharacter(std::string_view text);

@@ -2,6 +2,7 @@
 // certificate verified against the system's trust store or pinned by its SHA256 fingerprint, STOR to a
 // temporary name and RNFR/RNTO over the live page.
 #include "connect.h"
+#include "curl_support.h"
 #include "publisher.h"
 #include "watchdog.h"
 
@@ -10,89 +11,13 @@
 #include "utils/percent_coding.h"
 #include "utils/text_lines.h"
 
-#include <curl/curl.h>
-#include <openssl/evp.h>
-#include <openssl/ssl.h>
-#include <openssl/x509.h>
-
 #include <algorithm>
 #include <ctime>
-#include <memory>
-#include <mutex>
-#include <sys/socket.h>
-#include <unistd.h>
 #include <utility>
 
 namespace optiloom {
 
 namespace {
-
-void initCurl() {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
-
-// What the TLS handshake saw, filled in by the verification hook below.
-struct CertificateCheck {
-    std::string pinned;
-    std::string seen;
-    bool untrusted = false;
-    bool pinMismatch = false;
-};
-
-std::string certificateFingerprint(X509* certificate) {
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    if (certificate == nullptr || X509_digest(certificate, EVP_sha256(), digest, &length) != 1) {
-        return {};
-    }
-    std::string text = "SHA256:";
-    for (unsigned int i = 0; i < length; ++i) {
-        if (i > 0) {
-            text += ':';
-        }
-        AppendHexByte(text, digest[i]);
-    }
-    return text;
-}
-
-// Replaces OpenSSL's chain check: a pinned certificate is the only one accepted, otherwise the chain must verify
-// against the trust store. Either way the handshake stops before the login when the check fails.
-int verifyCertificate(X509_STORE_CTX* store, void* argument) {
-    auto* check = static_cast<CertificateCheck*>(argument);
-    check->seen = certificateFingerprint(X509_STORE_CTX_get0_cert(store));
-    if (!check->pinned.empty()) {
-        const bool same = SameCertificateFingerprint(check->pinned, check->seen);
-        check->pinMismatch = !same;
-        return same ? 1 : 0;
-    }
-    const int verified = X509_verify_cert(store);
-    check->untrusted = verified != 1;
-    return verified;
-}
-
-CURLcode setUpTls(CURL*, void* context, void* argument) {
-    auto* ssl = static_cast<SSL_CTX*>(context);
-    SSL_CTX_set_cert_verify_callback(ssl, verifyCertificate, argument);
-    SSL_CTX_set_verify(ssl, SSL_VERIFY_PEER, nullptr);
-    return CURLE_OK;
-}
-
-struct CurlDeleter {
-    void operator()(CURL* curl) const { curl_easy_cleanup(curl); }
-};
-struct ListDeleter {
-    void operator()(curl_slist* list) const { curl_slist_free_all(list); }
-};
-using Curl = std::unique_ptr<CURL, CurlDeleter>;
-using List = std::unique_ptr<curl_slist, ListDeleter>;
-
-std::string percentEncodePath(std::string_view path) {
-    return PercentEncode(path, [](char c) {
-        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
-               c == '_' || c == '~' || c == '/';
-    });
-}
 
 // What the server answered: its last line (its own words for a refusal) and every line (MLST facts).
 struct Replies {
@@ -123,20 +48,6 @@ int recordReply(CURL*, curl_infotype type, char* data, size_t size, void* argume
     return 0;
 }
 
-// Every socket curl opens is handed to the watchdog, which shuts it down on a cancel or a stall.
-curl_socket_t openSocket(void* argument, curlsocktype, curl_sockaddr* address) {
-    const curl_socket_t fd = ::socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
-    if (fd != CURL_SOCKET_BAD) {
-        static_cast<TransferWatchdog*>(argument)->watch(fd);
-    }
-    return fd;
-}
-
-int closeSocket(void* argument, curl_socket_t fd) {
-    static_cast<TransferWatchdog*>(argument)->forget(fd);
-    return ::close(fd);
-}
-
 // The permission bits MLST reports as "unix.mode=0640;" among its facts; nullopt when it reports none.
 std::optional<std::uint32_t> unixMode(const std::vector<std::string>& lines) {
     for (const std::string& line : lines) {
@@ -158,9 +69,6 @@ std::string octal(std::uint32_t mode) {
 struct Upload {
     std::string_view page;
     size_t offset = 0;
-    const PublishRequest* request = nullptr;
-    TransferWatchdog* watchdog = nullptr;
-    curl_off_t lastSent = 0;
 };
 
 size_t readPage(char* buffer, size_t size, size_t count, void* argument) {
@@ -169,27 +77,6 @@ size_t readPage(char* buffer, size_t size, size_t count, void* argument) {
     std::copy_n(upload->page.data() + upload->offset, length, buffer);
     upload->offset += length;
     return length;
-}
-
-int reportProgress(void* argument, curl_off_t, curl_off_t, curl_off_t total, curl_off_t sent) {
-    auto* upload = static_cast<Upload*>(argument);
-    if (upload->request->cancelRequested && upload->request->cancelRequested()) {
-        return 1;
-    }
-    if (sent > upload->lastSent) {
-        upload->lastSent = sent;
-        upload->watchdog->progressed();
-        if (upload->request->progress && total > 0) {
-            upload->request->progress(static_cast<std::uint64_t>(sent), static_cast<std::uint64_t>(total));
-        }
-    }
-    return 0;
-}
-
-// Requests other than the upload: a cancel still ends them at once.
-int checkCancel(void* argument, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
-    const auto* request = static_cast<const PublishRequest*>(argument);
-    return request->cancelRequested && request->cancelRequested() ? 1 : 0;
 }
 
 size_t collectText(char* data, size_t size, size_t count, void* argument) {
@@ -201,7 +88,7 @@ class FtpSession {
 public:
     FtpSession(const PublishRequest& request, TransferWatchdog& watchdog)
         : m_request(request), m_dest(request.destination), m_watchdog(&watchdog), m_password(request.password) {
-        initCurl();
+        InitCurl();
         if (m_password.empty() && request.askSecret) {
             watchdog.setStallClock(false);
             m_password = request.askSecret(SecretKind::Password).value_or("");
@@ -213,6 +100,7 @@ public:
                                                                InQuotes(ServerName(m_dest)));
         }
         m_check.pinned = request.pinnedCertificate;
+        m_caFile = request.caCertFile.string();
     }
 
     TransferWatchdog& watchdog() { return *m_watchdog; }
@@ -225,45 +113,21 @@ public:
             throw PublishError(PublishFailure::Server, "Cannot start an FTP session (out of memory)");
         }
         m_reply = Replies{};
-        m_check.seen.clear();
-        m_check.untrusted = false;
-        m_check.pinMismatch = false;
+        m_check.reset();
         CURL* handle = curl.get();
         std::string folder = m_dest.folder;
         // The folder is relative to the login folder; an absolute one starts with an encoded "/".
         std::string encoded =
-            folder.starts_with('/') ? "%2F" + percentEncodePath(folder.substr(1)) : percentEncodePath(folder);
-        m_url = "ftp://" + m_dest.host + ":" + std::to_string(m_dest.port) + "/" + encoded + percentEncodePath(path);
+            folder.starts_with('/') ? "%2F" + PercentEncodeUriPath(folder.substr(1)) : PercentEncodeUriPath(folder);
+        m_url = "ftp://" + m_dest.host + ":" + std::to_string(m_dest.port) + "/" + encoded + PercentEncodeUriPath(path);
         curl_easy_setopt(handle, CURLOPT_URL, m_url.c_str());
         curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "ftp");
         curl_easy_setopt(handle, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_ALL));
         curl_easy_setopt(handle, CURLOPT_FTPSSLAUTH, static_cast<long>(CURLFTPAUTH_TLS));
         curl_easy_setopt(handle, CURLOPT_USERNAME, m_dest.user.c_str());
         curl_easy_setopt(handle, CURLOPT_PASSWORD, m_password.c_str());
-        curl_easy_setopt(handle, CURLOPT_NETRC, static_cast<long>(CURL_NETRC_IGNORED));
-        curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT, m_request.connectTimeoutSeconds);
         curl_easy_setopt(handle, CURLOPT_FTP_RESPONSE_TIMEOUT, m_request.timeoutSeconds);
-        // No byte moved for the stall limit ends a transfer; the watchdog does the same for the whole request.
-        curl_easy_setopt(handle, CURLOPT_LOW_SPEED_LIMIT, 1L);
-        curl_easy_setopt(handle, CURLOPT_LOW_SPEED_TIME, m_request.timeoutSeconds);
-        curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
-        curl_easy_setopt(handle, CURLOPT_OPENSOCKETFUNCTION, openSocket);
-        curl_easy_setopt(handle, CURLOPT_OPENSOCKETDATA, m_watchdog);
-        curl_easy_setopt(handle, CURLOPT_CLOSESOCKETFUNCTION, closeSocket);
-        curl_easy_setopt(handle, CURLOPT_CLOSESOCKETDATA, m_watchdog);
-        curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
-        curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, checkCancel);
-        curl_easy_setopt(handle, CURLOPT_XFERINFODATA, &m_request);
-        curl_easy_setopt(handle, CURLOPT_SSL_CTX_FUNCTION, setUpTls);
-        curl_easy_setopt(handle, CURLOPT_SSL_CTX_DATA, &m_check);
-        if (!m_request.pinnedCertificate.empty()) {
-            // The pin is checked in the handshake instead; host names do not matter for the one certificate.
-            curl_easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, 0L);
-            curl_easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, 0L);
-        } else if (!m_request.caCertFile.empty()) {
-            m_caFile = m_request.caCertFile.string();
-            curl_easy_setopt(handle, CURLOPT_CAINFO, m_caFile.c_str());
-        }
+        SetTransferOptions(handle, m_request, m_watchdog, &m_check, m_caFile);
         curl_easy_setopt(handle, CURLOPT_DEBUGFUNCTION, recordReply);
         curl_easy_setopt(handle, CURLOPT_DEBUGDATA, &m_reply);
         curl_easy_setopt(handle, CURLOPT_VERBOSE, 1L);
@@ -315,24 +179,7 @@ public:
                                "The server has no room left for the page: it said " + InQuotes(m_reply.last) +
                                    ". Free some space on your web host; the page on the server is unchanged");
         }
-        if (m_check.pinMismatch) {
-            throw PublishError(PublishFailure::UntrustedCertificate,
-                               "WARNING: THE CERTIFICATE OF " + server +
-                                   " IS NOT THE ONE YOU TRUSTED. Nothing was sent. It now shows " + m_check.seen +
-                                   ", not " + m_request.pinnedCertificate +
-                                   ". Someone may be intercepting the connection, or the host replaced its "
-                                   "certificate; ask your host which one is right",
-                               m_check.seen);
-        }
-        if (m_check.untrusted || code == CURLE_PEER_FAILED_VERIFICATION) {
-            throw PublishError(PublishFailure::UntrustedCertificate,
-                               "The certificate of " + server +
-                                   " is not vouched for by any authority this computer trusts (it may be "
-                                   "self-signed, or made for another host name). Nothing was sent. Its fingerprint "
-                                   "is " +
-                                   m_check.seen + "; compare it with the one your host publishes before trusting it",
-                               m_check.seen);
-        }
+        ThrowIfCertificateRefused(m_check, server, code);
         switch (code) {
         case CURLE_COULDNT_RESOLVE_HOST:
             throw PublishError(PublishFailure::HostNotFound,
@@ -374,7 +221,7 @@ public:
         bool removed = false;
         try {
             Curl curl = start(folder);
-            List commands(curl_slist_append(nullptr, ("DELE " + std::string(name)).c_str()));
+            CurlList commands(curl_slist_append(nullptr, ("DELE " + std::string(name)).c_str()));
             curl_easy_setopt(curl.get(), CURLOPT_NOBODY, 1L);
             curl_easy_setopt(curl.get(), CURLOPT_QUOTE, commands.get());
             curl_easy_setopt(curl.get(), CURLOPT_NOPROGRESS, 1L);
@@ -432,7 +279,7 @@ std::vector<std::string> lookAround(FtpSession& session, const std::string& fold
     Curl curl = session.start(folder);
     std::string listing;
     // A page that does not exist yet makes MLST fail; "*" lets the listing go on.
-    List facts(curl_slist_append(nullptr, ("*MLST " + base).c_str()));
+    CurlList facts(curl_slist_append(nullptr, ("*MLST " + base).c_str()));
     curl_easy_setopt(curl.get(), CURLOPT_QUOTE, facts.get());
     curl_easy_setopt(curl.get(), CURLOPT_DIRLISTONLY, 1L);
     curl_easy_setopt(curl.get(), CURLOPT_WRITEFUNCTION, collectText);
@@ -468,7 +315,7 @@ void removeLeftovers(FtpSession& session, const PublishRequest& request, const U
     }
     for (const std::string& name : LeftoversToRemove(entries, base, plan.leftover, anHourAgo)) {
         Curl curl = session.start(folder);
-        List commands(curl_slist_append(nullptr, ("DELE " + name).c_str()));
+        CurlList commands(curl_slist_append(nullptr, ("DELE " + name).c_str()));
         curl_easy_setopt(curl.get(), CURLOPT_NOBODY, 1L);
         curl_easy_setopt(curl.get(), CURLOPT_QUOTE, commands.get());
         session.perform(curl.get(), "removing a leftover temporary file");
@@ -493,10 +340,11 @@ PublishResult PublishFtpTls(const PublishRequest& request, std::string_view page
 
     Curl curl = session.start(folder + temporary);
     CURL* handle = curl.get();
-    Upload upload{page, 0, &request, &watchdog};
+    Upload upload{page, 0};
+    UploadProgress progress{&request, &watchdog};
     // After the STOR, in the folder of the page: the live page's mode where the server takes SITE CHMOD (one
     // that does not keeps its default), then one rename over the live page.
-    List after;
+    CurlList after;
     if (mode) {
         after.reset(curl_slist_append(nullptr, ("*SITE CHMOD " + octal(*mode) + " " + temporary).c_str()));
     }
@@ -509,8 +357,7 @@ PublishResult PublishFtpTls(const PublishRequest& request, std::string_view page
     curl_easy_setopt(handle, CURLOPT_READFUNCTION, readPage);
     curl_easy_setopt(handle, CURLOPT_READDATA, &upload);
     curl_easy_setopt(handle, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(page.size()));
-    curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, reportProgress);
-    curl_easy_setopt(handle, CURLOPT_XFERINFODATA, &upload);
+    SetUploadProgress(handle, &progress);
     curl_easy_setopt(handle, CURLOPT_POSTQUOTE, after.get());
     plan.temporaryMayRemain = true;
     watchdog.setCooperative(true);

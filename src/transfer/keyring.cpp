@@ -27,7 +27,15 @@ const SecretSchema* schema() {
 }
 
 const char* protocolName(const PublishDestination& destination) {
-    return destination.protocol == PublishProtocol::Sftp ? "sftp" : "ftps";
+    switch (destination.protocol) {
+    case PublishProtocol::Sftp:
+        return "sftp";
+    case PublishProtocol::FtpTls:
+        return "ftps";
+    case PublishProtocol::S3:
+        return "s3";
+    }
+    return "sftp";
 }
 
 [[noreturn]] void noKeyring(GError* error) {

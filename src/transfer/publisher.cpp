@@ -51,6 +51,9 @@ bool SameHostKeyFingerprint(std::string_view a, std::string_view b) {
 }
 
 PublishResult Publish(const PublishRequest& request, std::string_view page) {
+    if (request.destination.protocol == PublishProtocol::S3) {
+        return PublishS3(request, {PublishFile{{}, std::string(page), request.remoteName, "text/html", {}}});
+    }
     const std::string name = CheckRemoteName(request.remoteName);
     const std::filesystem::path folder = request.lockFolder.empty() ? PublishLockFolder() : request.lockFolder;
     PublishLock lock(request.destination, name, folder);
@@ -89,8 +92,18 @@ std::vector<std::string> LeftoversToRemove(const std::vector<RemoteEntry>& entri
 }
 
 std::vector<std::string> TestConnection(const PublishRequest& request) {
-    std::vector<std::string> names =
-        request.destination.protocol == PublishProtocol::Sftp ? ListSftp(request) : ListFtpTls(request);
+    std::vector<std::string> names;
+    switch (request.destination.protocol) {
+    case PublishProtocol::Sftp:
+        names = ListSftp(request);
+        break;
+    case PublishProtocol::FtpTls:
+        names = ListFtpTls(request);
+        break;
+    case PublishProtocol::S3:
+        names = ListS3(request);
+        break;
+    }
     std::sort(names.begin(), names.end());
     return names;
 }

@@ -1,8 +1,10 @@
 // Publishing a page to the user's web host: SFTP (libssh) or FTP over explicit TLS (libcurl), the live page
-// replaced by one rename of a fully uploaded temporary file.
+// replaced by one rename of a fully uploaded temporary file; or S3-compatible object storage (libcurl), where
+// each object is replaced whole by one request.
 #pragma once
 
 #include "publish/destination.h"
+#include "s3_address.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -19,6 +21,19 @@ enum class SshAuth { Password, KeyFile, Agent };
 
 // What the login asks for when it was not given.
 enum class SecretKind { Password, Passphrase };
+
+// S3-compatible object storage: where it is, and how the objects are stored.
+struct S3Options {
+    // "https://host[:port]"; empty for Amazon S3 in the region.
+    std::string endpoint;
+    // Empty for $AWS_REGION, $AWS_DEFAULT_REGION, the profile's region, else us-east-1.
+    std::string region;
+    S3Addressing addressing = S3Addressing::Automatic;
+    // A profile of ~/.aws/credentials to sign with; empty for the usual order (see s3_credentials.h).
+    std::string profile;
+    // Each object readable by anyone (the "public-read" ACL), for a bucket that is not public by its policy.
+    bool publicRead = false;
+};
 
 struct PublishRequest {
     PublishDestination destination;
@@ -37,7 +52,7 @@ struct PublishRequest {
     // "SHA256:..." of an unknown host's key the user confirmed; any other key of that host is still refused.
     std::string acceptHostKey;
 
-    // FTP over TLS: a file of trusted authorities (PEM) used instead of the system's trust store.
+    // FTP over TLS and S3: a file of trusted authorities (PEM) used instead of the system's trust store.
     std::filesystem::path caCertFile;
     // "SHA256:AB:CD:..." of a certificate the user confirmed; it is then the only certificate accepted.
     std::string pinnedCertificate;
@@ -63,7 +78,27 @@ struct PublishRequest {
     long timeoutSeconds = 30;
     // Where the lock that keeps two publishes of one page apart lives; empty for PublishLockFolder().
     std::filesystem::path lockFolder;
+
+    // S3: the storage; the access key id is the destination's user (or comes from the credentials), its secret
+    // the password (or comes from the credentials; askSecret is asked last, for the key id's kept secret).
+    S3Options s3;
 };
+
+// One file of a set published together: the page, and the pictures and downloads that travel with it.
+struct PublishFile {
+    // The local file; when empty, content is sent instead.
+    std::filesystem::path source;
+    std::string content;
+    // Checked with CheckRemoteName; relative to the destination's folder.
+    std::string remoteName;
+    std::string contentType;
+    // Empty for S3CacheControl(contentType).
+    std::string cacheControl;
+};
+
+// How long browsers and CDNs may keep an object: a minute for a page (a new publish shows soon), a week for a
+// picture, a day for anything else.
+std::string S3CacheControl(std::string_view contentType);
 
 // An upload's temporary file, which the protocol halves keep track of.
 struct UploadPlan {
@@ -96,6 +131,15 @@ std::vector<std::string> TestConnection(const PublishRequest& request);
 PublishResult PublishSftp(const PublishRequest& request, std::string_view page, UploadPlan& plan);
 std::vector<std::string> ListSftp(const PublishRequest& request);
 PublishResult PublishFtpTls(const PublishRequest& request, std::string_view page, UploadPlan& plan);
+
+// Uploads the set to S3-compatible object storage under this computer's lock for the last file (the page), each
+// object with its content type and cache time, the last file last: a visitor who sees the new page finds every
+// file it needs. A failure or a cancel leaves the page as it was (an object is replaced only by a complete upload;
+// files uploaded before it stay). Throws PublishError.
+PublishResult PublishS3(const PublishRequest& request, const std::vector<PublishFile>& files);
+// Lists the prefix (its keys and subfolders, relative to it), then puts and deletes a small probe object (with
+// the public-read ACL when asked), so a passing test means publishing works. Throws PublishError.
+std::vector<std::string> ListS3(const PublishRequest& request);
 
 // Leftover temporary files of the page named base in a folder listing: the recorded leftover name, and any
 // other temporary name of the page older than an hour (modified before olderThan). mtime 0 means unknown.

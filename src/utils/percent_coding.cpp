@@ -18,6 +18,19 @@ std::string PercentEncode(std::string_view text, bool (*keepsAsIs)(char)) {
     return encoded;
 }
 
+bool IsUriUnreserved(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
+           c == '_' || c == '~';
+}
+
+std::string PercentEncodeUriComponent(std::string_view text) {
+    return PercentEncode(text, IsUriUnreserved);
+}
+
+std::string PercentEncodeUriPath(std::string_view text) {
+    return PercentEncode(text, [](char c) { return c == '/' || IsUriUnreserved(c); });
+}
+
 std::optional<std::string> PercentDecode(std::string_view text) {
     std::string decoded;
     decoded.reserve(text.size());

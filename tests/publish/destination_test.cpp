@@ -79,6 +79,53 @@ TEST(PublishDestination, parse_refusesWithTheReason) {
     }
 }
 
+TEST(PublishDestination, s3_readsKeyIdBucketAndPrefix) {
+    const struct {
+        std::string_view address;
+        std::string user;
+        std::string bucket;
+        std::string folder;
+        std::string written;
+    } rows[] = {
+        {"s3://www.example.com/", "", "www.example.com", "", "s3://www.example.com/"},
+        {"S3://launch-pages/offer/spring", "", "launch-pages", "offer/spring/", "s3://launch-pages/offer/spring/"},
+        {"s3://AKIAEXAMPLE@my_bucket/a%20b/", "AKIAEXAMPLE", "my_bucket", "a b/", "s3://AKIAEXAMPLE@my_bucket/a%20b/"},
+        {"s3://test%3Atester@bucket", "test:tester", "bucket", "", "s3://test%3Atester@bucket/"},
+    };
+    for (const auto& row : rows) {
+        const PublishDestination destination = ParseDestination(row.address);
+        EXPECT_EQ(destination.protocol, PublishProtocol::S3) << row.address;
+        EXPECT_EQ(destination.user, row.user) << row.address;
+        EXPECT_EQ(destination.host, row.bucket) << row.address;
+        EXPECT_EQ(destination.folder, row.folder) << row.address;
+        EXPECT_EQ(DestinationAddress(destination), row.written) << row.address;
+        EXPECT_EQ(ParseDestination(DestinationAddress(destination)), destination) << row.address;
+    }
+    EXPECT_EQ(ServerName(ParseDestination("s3://pages/")), "bucket pages");
+}
+
+TEST(PublishDestination, s3_refusesWithTheReason) {
+    const struct {
+        std::string address;
+        std::string_view mentions;
+    } rows[] = {
+        {"s3://key:secret@bucket/", "a secret never goes into an address"},
+        {"s3://@bucket/", "access key id before \"@\" is empty"},
+        {"s3:///folder/", "names no bucket"},
+        {"s3://ab/", "is not one: 3 to 63"},
+        {"s3://-bucket/", "is not one"},
+        {"s3://bucket!/", "is not one"},
+        {"s3://" + std::string(64, 'b') + "/", "is not one"},
+        {"s3://bucket:9000/", "the storage's endpoint does"},
+        {"s3://bucket//top/", "one \"/\""},
+        {"s3://bucket/a/../b/", "\"..\""},
+        {"s3://bucket/a?versionId=1", "\"?\""},
+    };
+    for (const auto& row : rows) {
+        expectRefused([&] { ParseDestination(row.address); }, row.mentions);
+    }
+}
+
 TEST(PublishDestination, remoteName_plainOrInsideTheFolder) {
     EXPECT_EQ(CheckRemoteName("index.htm"), "index.htm");
     EXPECT_EQ(CheckRemoteName("offer/index.htm"), "offer/index.htm");

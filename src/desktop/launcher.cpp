@@ -1,6 +1,7 @@
 #include "desktop/launcher.h"
 
 #include "desktop/openable_address.h"
+#include "utils/dynamic_library.h"
 
 #include <gio/gdesktopappinfo.h>
 #include <gio/gio.h>
@@ -27,11 +28,6 @@ struct Gio {
     bool loaded = false;
 };
 
-template <class F> void lookUp(void* library, const char* name, F& function, bool& found) {
-    function = reinterpret_cast<F>(::dlsym(library, name));
-    found = found && function != nullptr;
-}
-
 // GIO, loaded once and kept; without it (not installed, a symbol missing) nothing can be opened.
 const Gio& gio() {
     static const Gio functions = [] {
@@ -41,14 +37,14 @@ const Gio& gio() {
             return loaded;
         }
         bool found = true;
-        lookUp(library, "g_object_unref", loaded.objectUnref, found);
-        lookUp(library, "g_error_free", loaded.errorFree, found);
-        lookUp(library, "g_type_check_instance_is_a", loaded.typeCheckInstanceIsA, found);
-        lookUp(library, "g_app_info_get_default_for_type", loaded.appInfoGetDefaultForType, found);
-        lookUp(library, "g_app_info_launch_uris", loaded.appInfoLaunchUris, found);
-        lookUp(library, "g_app_info_launch_default_for_uri", loaded.appInfoLaunchDefaultForUri, found);
-        lookUp(library, "g_desktop_app_info_get_type", loaded.desktopAppInfoGetType, found);
-        lookUp(library, "g_desktop_app_info_get_is_hidden", loaded.desktopAppInfoGetIsHidden, found);
+        LookUpSymbol(library, "g_object_unref", loaded.objectUnref, found);
+        LookUpSymbol(library, "g_error_free", loaded.errorFree, found);
+        LookUpSymbol(library, "g_type_check_instance_is_a", loaded.typeCheckInstanceIsA, found);
+        LookUpSymbol(library, "g_app_info_get_default_for_type", loaded.appInfoGetDefaultForType, found);
+        LookUpSymbol(library, "g_app_info_launch_uris", loaded.appInfoLaunchUris, found);
+        LookUpSymbol(library, "g_app_info_launch_default_for_uri", loaded.appInfoLaunchDefaultForUri, found);
+        LookUpSymbol(library, "g_desktop_app_info_get_type", loaded.desktopAppInfoGetType, found);
+        LookUpSymbol(library, "g_desktop_app_info_get_is_hidden", loaded.desktopAppInfoGetIsHidden, found);
         loaded.loaded = found;
         return loaded;
     }();

@@ -6,7 +6,8 @@
 
 #include "publish/destination.h"
 #include "publish/helper_records.h"
-#include "publish/paths.h"
+#include "publish/known_hosts.h"
+#include "transfer/connect.h"
 #include "transfer/keyring.h"
 #include "transfer/publisher.h"
 #include "utils/file_io.h"
@@ -104,43 +105,9 @@ std::optional<std::string> readAnswerLine() {
 std::string readPasswordFromStdin() {
     std::optional<std::string> password = readAnswerLine();
     if (stopRequested()) {
-        throw PublishError(PublishFailure::Cancelled, "Publishing was cancelled; the page on the server is unchanged");
+        ThrowCancelled();
     }
     return password.value_or("");
-}
-
-std::string failureName(PublishFailure failure) {
-    switch (failure) {
-    case PublishFailure::BadAddress:
-        return "bad-address";
-    case PublishFailure::HostNotFound:
-        return "host-not-found";
-    case PublishFailure::ConnectionRefused:
-        return "connection-refused";
-    case PublishFailure::UnknownHostKey:
-        return "unknown-host-key";
-    case PublishFailure::HostKeyChanged:
-        return "host-key-changed";
-    case PublishFailure::UntrustedCertificate:
-        return "untrusted-certificate";
-    case PublishFailure::LoginRefused:
-        return "login-refused";
-    case PublishFailure::FolderMissing:
-        return "folder-missing";
-    case PublishFailure::Server:
-        return "server";
-    case PublishFailure::Cancelled:
-        return "cancelled";
-    case PublishFailure::NoPassword:
-        return "no-password";
-    case PublishFailure::Stalled:
-        return "stalled";
-    case PublishFailure::Busy:
-        return "busy";
-    case PublishFailure::DiskFull:
-        return "disk-full";
-    }
-    return "server";
 }
 
 PublishDestination parseTo(const PublishOptions& options, std::string_view command) {
@@ -181,8 +148,7 @@ void chooseLogin(const PublishOptions& options, PublishRequest& request, SecretS
                      {}});
         std::optional<std::string> answer = readAnswerLine();
         if (stopRequested()) {
-            throw PublishError(PublishFailure::Cancelled,
-                               "Publishing was cancelled; the page on the server is unchanged");
+            ThrowCancelled();
         }
         if (answer && kind == SecretKind::Password) {
             source.typed = *answer;
@@ -215,8 +181,7 @@ void chooseLogin(const PublishOptions& options, PublishRequest& request, SecretS
                 return kept;
             }
             if (stopRequested()) {
-                throw PublishError(PublishFailure::Cancelled,
-                                   "Publishing was cancelled; the page on the server is unchanged");
+                ThrowCancelled();
             }
             if (source.keyring->unavailable() && !source.toldNoKeyring) {
                 source.toldNoKeyring = true;
@@ -264,7 +229,7 @@ int runRequest(const PublishOptions& options, PublishRequest& request, std::ostr
         if (options.machineReadable) {
             // The words first, so the failure record is the run's last line.
             record(out, {HelperRecordKind::Message, 0, 0, error.what(), {}});
-            record(out, {HelperRecordKind::Failure, 0, 0, failureName(error.failure()), error.fingerprint()});
+            record(out, FailureRecord(error.failure(), error.fingerprint()));
         }
         err << kProgramName << ": " << error.what() << '\n';
         // A program driving the helper offers its own ways (a trust question, a password box) instead.
@@ -275,7 +240,7 @@ int runRequest(const PublishOptions& options, PublishRequest& request, std::ostr
     } catch (const Error& error) {
         if (options.machineReadable) {
             record(out, {HelperRecordKind::Message, 0, 0, error.what(), {}});
-            record(out, {HelperRecordKind::Failure, 0, 0, "local", {}});
+            record(out, FailureRecord(PublishFailure::Local));
         }
         err << kProgramName << ": " << error.what() << '\n';
         return kExitFailed;

@@ -1,4 +1,6 @@
 // Where a page is published: the destination address, the remote file name, and the errors of publishing.
+// src/publish is what the window links (no network library); the transfers are in src/transfer, which only the
+// publishing helper optiloom-cli links.
 #pragma once
 
 #include "utils/errors.h"
@@ -47,7 +49,12 @@ enum class PublishFailure {
     Stalled,              // the server stopped answering mid-way (no reply, no bytes acknowledged)
     Busy,                 // this computer is already publishing to the same place
     DiskFull,             // the server has no room left for the page
+    Local,                // something on this computer failed (a key file unreadable, a file not written); last
 };
+
+// What a cancelled publish says, wherever it is cancelled.
+inline constexpr std::string_view kPublishCancelledText =
+    "Publishing was cancelled; the page on the server is unchanged";
 
 class PublishError : public Error {
 public:

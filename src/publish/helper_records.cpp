@@ -1,6 +1,5 @@
 #include "helper_records.h"
 
-#include "destination.h"
 #include "utils/conversions.h"
 
 #include <charconv>
@@ -26,6 +25,30 @@ constexpr Name kNames[] = {
     {HelperRecordKind::NeedPassword, "need password"},
     {HelperRecordKind::NeedPassphrase, "need passphrase"},
     {HelperRecordKind::NoKeyring, "no-keyring"},
+};
+
+struct FailureName {
+    PublishFailure failure;
+    std::string_view word;
+};
+
+// The words of the failure records: a program driving the helper reads them, so they never change.
+constexpr FailureName kFailureNames[] = {
+    {PublishFailure::BadAddress, "bad-address"},
+    {PublishFailure::HostNotFound, "host-not-found"},
+    {PublishFailure::ConnectionRefused, "connection-refused"},
+    {PublishFailure::UnknownHostKey, "unknown-host-key"},
+    {PublishFailure::HostKeyChanged, "host-key-changed"},
+    {PublishFailure::UntrustedCertificate, "untrusted-certificate"},
+    {PublishFailure::LoginRefused, "login-refused"},
+    {PublishFailure::FolderMissing, "folder-missing"},
+    {PublishFailure::Server, "server"},
+    {PublishFailure::Cancelled, "cancelled"},
+    {PublishFailure::NoPassword, "no-password"},
+    {PublishFailure::Stalled, "stalled"},
+    {PublishFailure::Busy, "busy"},
+    {PublishFailure::DiskFull, "disk-full"},
+    {PublishFailure::Local, "local"},
 };
 
 std::string_view nameOf(HelperRecordKind kind) {
@@ -61,18 +84,6 @@ std::vector<std::string_view> words(std::string_view text) {
     return parts;
 }
 
-bool isFailureWord(std::string_view word) {
-    if (word.empty()) {
-        return false;
-    }
-    for (const char c : word) {
-        if (!((c >= 'a' && c <= 'z') || c == '-')) {
-            return false;
-        }
-    }
-    return true;
-}
-
 bool isFingerprint(std::string_view text) {
     if (!text.starts_with("SHA256:") || text.size() == 7) {
         return false;
@@ -88,6 +99,33 @@ bool isFingerprint(std::string_view text) {
 }
 
 } // namespace
+
+std::string_view FailureWord(PublishFailure failure) {
+    for (const FailureName& name : kFailureNames) {
+        if (name.failure == failure) {
+            return name.word;
+        }
+    }
+    return "server";
+}
+
+std::optional<PublishFailure> FailureFromWord(std::string_view word) {
+    for (const FailureName& name : kFailureNames) {
+        if (name.word == word) {
+            return name.failure;
+        }
+    }
+    return std::nullopt;
+}
+
+HelperRecord FailureRecord(PublishFailure failure, std::string fingerprint) {
+    HelperRecord record;
+    record.kind = HelperRecordKind::Failure;
+    record.word = std::string(FailureWord(failure));
+    record.fingerprint = std::move(fingerprint);
+    record.failure = failure;
+    return record;
+}
 
 std::string EscapeRecordText(std::string_view text) {
     std::string escaped;
@@ -133,7 +171,8 @@ std::string FormatHelperRecord(const HelperRecord& record) {
     case HelperRecordKind::Listed:
         return line + " " + std::to_string(record.first);
     case HelperRecordKind::Failure:
-        return line + " " + record.word + (record.fingerprint.empty() ? "" : " " + record.fingerprint);
+        return line + " " + std::string(FailureWord(record.failure)) +
+               (record.fingerprint.empty() ? "" : " " + record.fingerprint);
     case HelperRecordKind::Message:
     case HelperRecordKind::Text:
     case HelperRecordKind::Removed:
@@ -189,12 +228,13 @@ std::optional<HelperRecord> ParseHelperRecord(std::string_view line) {
         record.first = *count;
         return record;
     }
-    if (kind == "failure" && (parts.size() == 2 || parts.size() == 3) && isFailureWord(parts[1]) &&
+    if (kind == "failure" && (parts.size() == 2 || parts.size() == 3) &&
         (parts.size() == 2 || isFingerprint(parts[2]))) {
-        record.kind = HelperRecordKind::Failure;
-        record.word = std::string(parts[1]);
-        record.fingerprint = parts.size() == 3 ? std::string(parts[2]) : std::string();
-        return record;
+        const std::optional<PublishFailure> failure = FailureFromWord(parts[1]);
+        if (!failure) {
+            return std::nullopt;
+        }
+        return FailureRecord(*failure, parts.size() == 3 ? std::string(parts[2]) : std::string());
     }
     return std::nullopt;
 }

@@ -2,6 +2,8 @@
 // Text that came from a server or a file is escaped, so it can never start a line or forge a record of its own.
 #pragma once
 
+#include "destination.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -26,10 +28,20 @@ struct HelperRecord {
     HelperRecordKind kind = HelperRecordKind::Text;
     std::uint64_t first = 0;  // progress, published, listed
     std::uint64_t second = 0; // progress, published
-    // failure: the kind ("unknown-host-key", ...); message, text, removed: the unescaped text.
+    // failure: the failure's word ("unknown-host-key", ...); message, text, removed: the unescaped text.
     std::string word;
     std::string fingerprint;
+    // failure: what failed; a record is written from this, and a record read back names it here.
+    PublishFailure failure = PublishFailure::Server;
 };
+
+// A failure's word in its record ("unknown-host-key"), and the failure a word names (nullopt for a word that
+// names none). Every PublishFailure has exactly one word.
+std::string_view FailureWord(PublishFailure failure);
+std::optional<PublishFailure> FailureFromWord(std::string_view word);
+
+// The record of a failure, the fingerprint to trust for UnknownHostKey and UntrustedCertificate.
+HelperRecord FailureRecord(PublishFailure failure, std::string fingerprint = {});
 
 // "\" becomes "\\", control characters and DEL "\xHH"; everything else (UTF-8 included) stays.
 std::string EscapeRecordText(std::string_view text);

@@ -101,7 +101,7 @@ int tryAddress(const addrinfo* address, const PublishDestination& destination, s
 } // namespace
 
 void ThrowCancelled() {
-    throw PublishError(PublishFailure::Cancelled, "Publishing was cancelled; the page on the server is unchanged");
+    throw PublishError(PublishFailure::Cancelled, std::string(kPublishCancelledText));
 }
 
 int ConnectWithin(const PublishDestination& destination, std::chrono::seconds limit,

@@ -6,7 +6,7 @@
 #include "publisher.h"
 #include "watchdog.h"
 
-#include "publish/remote_mode.h"
+#include "remote_mode.h"
 #include "utils/conversions.h"
 #include "utils/percent_coding.h"
 #include "utils/text_lines.h"

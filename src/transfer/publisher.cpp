@@ -1,6 +1,6 @@
 #include "publisher.h"
 
-#include "publish/publish_lock.h"
+#include "publish_lock.h"
 #include "utils/conversions.h"
 
 #include <algorithm>

@@ -1,6 +1,7 @@
 // Publishing a page to the user's web host: SFTP (libssh) or FTP over explicit TLS (libcurl), the live page
 // replaced by one rename of a fully uploaded temporary file; or S3-compatible object storage (libcurl), where
-// each object is replaced whole by one request.
+// each object is replaced whole by one request. src/transfer is linked only by the publishing helper optiloom-cli,
+// never by the window, which runs the helper and reads its records (src/publish).
 #pragma once
 
 #include "publish/destination.h"

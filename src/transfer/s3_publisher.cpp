@@ -3,7 +3,7 @@
 // query parameters written as the signature canonicalises them, certificates checked as for FTP over TLS.
 #include "connect.h"
 #include "curl_support.h"
-#include "publish/publish_lock.h"
+#include "publish_lock.h"
 #include "publisher.h"
 #include "s3_address.h"
 #include "s3_credentials.h"

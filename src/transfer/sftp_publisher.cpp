@@ -4,7 +4,7 @@
 #include "publisher.h"
 #include "watchdog.h"
 
-#include "publish/paths.h"
+#include "publish/known_hosts.h"
 #include "utils/file_io.h"
 
 #include <libssh/libssh.h>
@@ -388,26 +388,9 @@ private:
         if (ssh_session_export_known_hosts_entry(m_session.get(), &entry) != SSH_OK || entry == nullptr) {
             throw PublishError(PublishFailure::Server, "Cannot note the server's host key");
         }
-        std::string line = entry;
+        const std::string line = entry;
         ssh_string_free_char(entry);
-        if (!line.ends_with('\n')) {
-            line += '\n';
-        }
-        const std::filesystem::path& file = m_request.ownKnownHosts;
-        std::string content;
-        if (IsExistingFile(file)) {
-            content = ReadFileBytes(file);
-            if (!content.empty() && !content.ends_with('\n')) {
-                content += '\n';
-            }
-        } else if (file.has_parent_path()) {
-            std::error_code error;
-            std::filesystem::create_directories(file.parent_path(), error);
-            if (error) {
-                throw FileError("Cannot create the folder", file.parent_path(), error.message());
-            }
-        }
-        WriteFileAtomic(file, content + line);
+        AppendKnownHost(m_request.ownKnownHosts, line);
         m_hostKeyAdded = true;
     }
 

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 namespace optiloom {
 namespace {
 
@@ -57,6 +59,36 @@ TEST(HelperRecords, onlyExactRecordsAreRead) {
     EXPECT_EQ(failure->word, "unknown-host-key");
     EXPECT_EQ(failure->fingerprint, "SHA256:abc");
     EXPECT_EQ(UnescapeRecordText(EscapeRecordText("a\\b\x7f\xc3\xa9")), "a\\b\x7f\xc3\xa9");
+}
+
+// Each failure has a word of its own that a record carries and that reads back into the same failure; the window
+// acts on the failure read, so a word that came back as another failure would trust or forget the wrong thing.
+TEST(HelperRecords, everyFailure_travelsAsItsWord_andReadsBackTheSame) {
+    std::set<std::string_view> words;
+    for (int value = 0; value <= static_cast<int>(PublishFailure::Local); ++value) {
+        const auto failure = static_cast<PublishFailure>(value);
+        const std::string_view word = FailureWord(failure);
+        EXPECT_TRUE(words.insert(word).second) << word;
+        EXPECT_EQ(FailureFromWord(word), failure) << word;
+        for (const std::string fingerprint : {"", "SHA256:AB:cd:01"}) {
+            const std::string line = FormatHelperRecord(FailureRecord(failure, fingerprint));
+            EXPECT_EQ(line, "failure " + std::string(word) + (fingerprint.empty() ? "" : " " + fingerprint));
+            const std::optional<HelperRecord> read = ParseHelperRecord(line);
+            ASSERT_TRUE(read.has_value()) << line;
+            EXPECT_EQ(read->kind, HelperRecordKind::Failure) << line;
+            EXPECT_EQ(read->failure, failure) << line;
+            EXPECT_EQ(read->word, word) << line;
+            EXPECT_EQ(read->fingerprint, fingerprint) << line;
+        }
+    }
+    // The words programs driving the helper already read.
+    EXPECT_EQ(FailureWord(PublishFailure::UnknownHostKey), "unknown-host-key");
+    EXPECT_EQ(FailureWord(PublishFailure::UntrustedCertificate), "untrusted-certificate");
+    EXPECT_EQ(FailureWord(PublishFailure::NoPassword), "no-password");
+    EXPECT_EQ(FailureWord(PublishFailure::Local), "local");
+    // A word that names no failure is no record: the window never guesses what failed.
+    EXPECT_EQ(FailureFromWord("unknown"), std::nullopt);
+    EXPECT_EQ(ParseHelperRecord("failure no-such-failure"), std::nullopt);
 }
 
 } // namespace

@@ -1,5 +1,5 @@
 // A page's permission bits as FTP servers report them, in the shapes real servers send.
-#include "publish/remote_mode.h"
+#include "transfer/remote_mode.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,10 @@
-// Where publishing keeps its files by default (Optiloom's known-hosts file beside the user's own), and paths as typed.
+// Known-hosts files: where Optiloom's own lies beside the user's, and the only code that adds to one (libssh reads
+// them when it checks a server's key). Also how a typed path names the home folder.
 #pragma once
 
 #include <filesystem>
+#include <string>
+#include <string_view>
 
 namespace optiloom {
 
@@ -17,5 +20,9 @@ std::filesystem::path DefaultOwnKnownHosts();
 // Adds the entries of an older known-hosts file that ownFile lacks to ownFile (atomically), so hosts trusted
 // there stay trusted; the older file is left as it is. Nothing happens when it does not exist.
 void AdoptKnownHosts(const std::filesystem::path& olderFile, const std::filesystem::path& ownFile);
+
+// Adds one entry (a known-hosts line, with or without its line break) to the end of file, atomically, making the
+// file and its folder when missing. Throws FileError.
+void AppendKnownHost(const std::filesystem::path& file, std::string_view entry);
 
 } // namespace optiloom

@@ -1,4 +1,4 @@
-#include "publish/remote_mode.h"
+#include "remote_mode.h"
 
 #include "utils/conversions.h"
 

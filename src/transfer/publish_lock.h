@@ -1,7 +1,7 @@
 // One publish of a destination at a time on this computer, and the temporary name a killed publish left behind.
 #pragma once
 
-#include "destination.h"
+#include "publish/destination.h"
 
 #include <filesystem>
 #include <string>

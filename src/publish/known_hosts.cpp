@@ -1,4 +1,4 @@
-#include "paths.h"
+#include "known_hosts.h"
 
 #include "utils/errors.h"
 #include "utils/file_io.h"
@@ -23,6 +23,24 @@ std::filesystem::path homeFolder() {
         return entry->pw_dir;
     }
     return std::filesystem::current_path();
+}
+
+// Writes the file's entries and then the lines added (each ended with a line break), making its folder first.
+void appendEntries(const std::filesystem::path& file, const std::string& added) {
+    std::string content;
+    if (IsExistingFile(file)) {
+        content = ReadFileBytes(file);
+        if (!content.empty() && !content.ends_with('\n')) {
+            content += '\n';
+        }
+    } else if (file.has_parent_path()) {
+        std::error_code error;
+        std::filesystem::create_directories(file.parent_path(), error);
+        if (error) {
+            throw FileError("Cannot create the folder", file.parent_path(), error.message());
+        }
+    }
+    WriteFileAtomic(file, content + added);
 }
 
 } // namespace
@@ -52,7 +70,7 @@ void AdoptKnownHosts(const std::filesystem::path& olderFile, const std::filesyst
     if (!IsExistingFile(olderFile) || olderFile == ownFile) {
         return;
     }
-    std::string own = IsExistingFile(ownFile) ? ReadFileBytes(ownFile) : std::string();
+    const std::string own = IsExistingFile(ownFile) ? ReadFileBytes(ownFile) : std::string();
     const std::vector<std::string_view> have = SplitLines(own);
     const std::string older = ReadFileBytes(olderFile);
     std::string added;
@@ -63,18 +81,17 @@ void AdoptKnownHosts(const std::filesystem::path& olderFile, const std::filesyst
             added += entry;
         }
     }
-    if (added.empty()) {
-        return;
+    if (!added.empty()) {
+        appendEntries(ownFile, added);
     }
-    if (!own.empty() && !own.ends_with('\n')) {
-        own += '\n';
+}
+
+void AppendKnownHost(const std::filesystem::path& file, std::string_view entry) {
+    std::string line(entry);
+    if (!line.ends_with('\n')) {
+        line += '\n';
     }
-    std::error_code error;
-    std::filesystem::create_directories(ownFile.parent_path(), error);
-    if (error) {
-        throw FileError("Cannot create the folder", ownFile.parent_path(), error.message());
-    }
-    WriteFileAtomic(ownFile, own + added);
+    appendEntries(file, line);
 }
 
 } // namespace optiloom

@@ -6,6 +6,8 @@
 #include "desktop/local_page_server.h"
 #include "focus_ring.h"
 #include "link_label.h"
+#include "publish/publish_flow.h"
+#include "publish/publish_view.h"
 #include "utils/file_io.h"
 
 #include <QFrame>
@@ -47,11 +49,14 @@ TfrmMain::TfrmMain(AppFolders folders, QWidget* parent)
 
 TfrmMain::TfrmMain(std::optional<AppFolders> givenFolders, QWidget* parent)
     : QWidget(parent), m_givenFolders(std::move(givenFolders)), m_launcher(&SystemLauncher()),
-      m_linkOpener([this](const std::string& address) { m_launcher->openWithDefaultHandler(address); }),
-      m_publishProgram(ExecutableFolder() / "optiloom-cli") {
+      m_linkOpener([this](const std::string& address) { m_launcher->openWithDefaultHandler(address); }) {
     setObjectName(QStringLiteral("frmMain"));
     setWindowTitle(QStringLiteral("Optiloom"));
     buildRegions();
+    m_publish = new PublishFlow(*msgMain, *m_launcher, this);
+    m_publish->setProgram(ExecutableFolder() / "optiloom-cli");
+    new PublishView(*m_publish, this);
+    connect(m_publish, &PublishFlow::destinationChanged, this, [this] { showPublishDestination(); });
     connectHandlers();
     FocusRing::Follow(this);
     resize(kClientWidth, kClientHeight);
@@ -75,6 +80,7 @@ TfrmMain::~TfrmMain() {
 void TfrmMain::FormCreate() {
     m_folders = m_givenFolders ? *m_givenFolders : DetectAppFolders(ExecutableFolder());
     FAppDir = m_folders.dataDir;
+    m_publish->setUserFolder(m_folders.userDir);
     gifBanner->setGeometry(imgBanner->x(), imgBanner->y(), imgBanner->width(), imgBanner->height());
     selectPage(0);
     LoadBranding();

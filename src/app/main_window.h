@@ -32,7 +32,6 @@ class QListWidgetItem;
 class QPushButton;
 class QRadioButton;
 class QStackedWidget;
-class QTemporaryDir;
 class QThreadPool;
 class QTimer;
 
@@ -47,11 +46,8 @@ class LinkLabel;
 class LocalPageServer;
 class Memo;
 class MessageBox;
-class PublishJob;
-class PublishProgressDialog;
-class PublishSettingsDialog;
+class PublishFlow;
 struct FormFinding;
-struct PublishOutcome;
 class SizeBox;
 
 // Where a window of this size opens in the available area of its screen: centred where it fits, along each
@@ -95,7 +91,7 @@ public:
 
     // Where Help, Make Money, the banner and the footer links open their addresses: the system's launcher until
     // replaced. The launcher must outlive the window.
-    void setLauncher(Launcher& launcher) { m_launcher = &launcher; }
+    void setLauncher(Launcher& launcher);
     Launcher& launcher() const { return *m_launcher; }
 
     // Whether closing the window asks to save inputs that differ from what was last loaded or saved (from the
@@ -105,7 +101,7 @@ public:
     bool hasUnsavedInputs() const;
 
     // The publishing helper (optiloom-cli) Publish runs: beside the executable until replaced.
-    void setPublishProgram(std::filesystem::path program) { m_publishProgram = std::move(program); }
+    void setPublishProgram(std::filesystem::path program);
 
     // What a click on a footer link does with the link's address: the launcher's default handler until replaced.
     using LinkOpener = std::function<void(const std::string& address)>;
@@ -173,24 +169,9 @@ private:
     void btnPreviewClick();    // main_window_preview.cpp
     void btnPublishClick();    // main_window_publish.cpp
 
-    // Publishing (main_window_publish.cpp).
-    std::filesystem::path publishSettingsFile() const;
+    // Publishing (main_window_publish.cpp): the window's side of the publish flow.
     void showPublishDestination();
-    PublishJob& publishJob();
-    QStringList publishLoginArgs(const PublishSettings& settings) const;
-    void answerSecret(PublishJob& job, const PublishSettings& settings, bool passphrase, const QString& typed);
     void btnPublishChangeClick();
-    // A close while a page is being published asks whether to cancel it; true when it took the close event.
-    bool closeDuringPublish(QCloseEvent* event);
-    void startPublish(const PublishSettings& settings, const QStringList& extraArgs);
-    void closePublishDialog();
-    void tellNoKeyringOnce();
-    void publishFinished(const PublishOutcome& outcome);
-    void confirmPublished();
-    void openPublishSettings(bool publishAfter);
-    bool askToTrust(const PublishOutcome& outcome, const QString& server, const QString& trustButton) const;
-    void testPublishConnection(const QPointer<PublishSettingsDialog>& dialog, const QStringList& extraArgs);
-    void publishTestFinished(const QPointer<PublishSettingsDialog>& dialog, const PublishOutcome& outcome);
     // The form code check (main_window_form_check.cpp): runs on a worker thread, a newer edit stops it.
     void memAutoresponderCheck();
     void stopFormCheck();
@@ -198,7 +179,8 @@ private:
     // The page check (main_window_page_check.cpp).
     void lstPageCheckRefresh();
     void lstPageCheckActivated(const QListWidgetItem* item);
-    bool confirmPublishDespiteFindings();
+    // Publish asks before a page the check finds broken; page is the page file made from inputs.
+    bool confirmPublishDespiteFindings(std::string_view page, const TPageSettings& inputs);
 
     // The server of the window's local pages (preview, manual), made on first use and stopped with the window.
     LocalPageServer& pageServer();
@@ -231,20 +213,8 @@ private:
     // The form code check's one worker thread, and the stop of the check last started.
     std::unique_ptr<QThreadPool> m_formCheckThread;
     std::stop_source m_formCheckStop;
-    // Publishing: the helper, its runs and dialogs, and what the current run publishes.
-    std::filesystem::path m_publishProgram;
-    PublishJob* m_publishJob = nullptr;
-    PublishJob* m_testJob = nullptr;
-    QPointer<PublishProgressDialog> m_publishDialog;
-    std::unique_ptr<QTemporaryDir> m_publishFolder;
-    PublishSettings m_publishSettings;
-    std::string m_publishName;
-    // A password typed this session; never written anywhere but to the helper's standard input.
-    QString m_sessionPassword;
-    bool m_publishToSettings = false;
-    bool m_closeAfterPublish = false;
-    bool m_keyringMissing = false;
-    bool m_toldNoKeyring = false;
+    // Publishing: the flow, which knows no widget; a PublishView shows its dialogs over this window.
+    PublishFlow* m_publish = nullptr;
     // The address of the last preview, which the next one replaces.
     std::string m_previewAddress;
     // The address the manual is served at once Help has opened it.

@@ -3,6 +3,7 @@
 #include "font_box.h"
 #include "main_window.h"
 #include "message_box.h"
+#include "publish/publish_flow.h"
 #include "qt_text.h"
 #include "settings/settings_fields.h"
 
@@ -55,8 +56,9 @@ bool TfrmMain::hasUnsavedInputs() const {
 }
 
 void TfrmMain::closeEvent(QCloseEvent* event) {
-    // A page being published is asked about first.
-    if (closeDuringPublish(event)) {
+    // A page being published is asked about first; the window closes once the helper has stopped.
+    if (m_publish->holdsClose()) {
+        event->ignore();
         return;
     }
     // An error while asking or saving keeps the window open: the inputs are not lost.

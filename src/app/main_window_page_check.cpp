@@ -105,11 +105,14 @@ void TfrmMain::lstPageCheckActivated(const QListWidgetItem* item) {
     }
 }
 
-bool TfrmMain::confirmPublishDespiteFindings() {
+bool TfrmMain::confirmPublishDespiteFindings(std::string_view page, const TPageSettings& inputs) {
+    // A missing page is Publish's own complaint.
+    if (page.empty()) {
+        return true;
+    }
     QString broken;
-    for (const PageFinding& finding : CheckPageFromFolder(TemplatesOf(m_folders), readSettings())) {
-        // A missing page is Publish's own complaint.
-        if (finding.severity == FindingSeverity::PageBroken && finding.code != "no-page") {
+    for (const PageFinding& finding : CheckPage(page, inputs)) {
+        if (finding.severity == FindingSeverity::PageBroken) {
             broken += QStringLiteral("\n\n") + ToQString(finding.message);
         }
     }

@@ -12,10 +12,24 @@ class QWidget;
 
 namespace optiloom {
 
-class MessageBox : public QObject {
-    Q_OBJECT
+// What code without a window needs to tell the user something or ask: the window's MessageBox, or a test's
+// stand-in that reads the text and answers it.
+class Prompter {
 public:
     enum class Kind { Information, Error };
+    virtual ~Prompter() = default;
+
+    // A message with a single OK button.
+    virtual void show(Kind kind, const QString& text) const = 0;
+    // A question with these buttons; the index of the button pressed (the last one when the box is closed).
+    virtual int ask(Kind kind, const QString& text, const QStringList& buttons) const = 0;
+    // A password, typed hidden; nullopt when the user cancels.
+    virtual std::optional<QString> askPassword(const QString& text) const = 0;
+};
+
+class MessageBox : public QObject, public Prompter {
+    Q_OBJECT
+public:
     using TestHook = std::function<void(Kind kind, const QString& caption, const QString& text)>;
 
     // owner is the window the box is modal to; the box is its child object, named by objectName.
@@ -23,16 +37,16 @@ public:
 
     // Shows the text with the caption and icon of its kind and a single OK button (default and escape
     // button at once); returns when the user has closed the box, or at once when a test hook is set.
-    void show(Kind kind, const QString& text) const;
+    void show(Kind kind, const QString& text) const override;
 
     // Shows the text with the given buttons, the first the default and the last the escape button; returns the
     // index of the button pressed. With an answer hook set, the hook answers; with only a test hook set, the
     // text goes to it and the last button is the answer.
-    int ask(Kind kind, const QString& text, const QStringList& buttons) const;
+    int ask(Kind kind, const QString& text, const QStringList& buttons) const override;
 
     // Asks for a password in a box that hides what is typed; nullopt when the user cancels. With a password hook
     // set, the hook answers; with only a test hook set, the text goes to it and the answer is nullopt.
-    std::optional<QString> askPassword(const QString& text) const;
+    std::optional<QString> askPassword(const QString& text) const override;
 
     QString caption(Kind kind) const;
     QString okText() const { return m_okText; }

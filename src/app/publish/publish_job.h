@@ -2,6 +2,8 @@
 // the network libraries never load into the window and the window stays responsive while the page is sent.
 #pragma once
 
+#include "publish/destination.h"
+
 #include <QByteArray>
 #include <QObject>
 #include <QProcess>
@@ -9,13 +11,15 @@
 #include <QStringList>
 #include <QTimer>
 
+#include <optional>
+
 namespace optiloom {
 
 struct PublishOutcome {
     bool published = false;
-    // "unknown-host-key", "untrusted-certificate", "no-password", "login-refused", "cancelled", "stalled", "busy",
-    // ...; empty when the helper gave no kind (it could not be started, or it ended without saying).
-    QString failure;
+    // What failed, as the helper's failure record named it; nullopt when the helper named nothing (it could not be
+    // started, or it ended without saying).
+    std::optional<PublishFailure> failure;
     QString fingerprint;
     // The helper's own words for a failure, or its text lines on success.
     QString message;

@@ -73,7 +73,7 @@ void PublishJob::readOutput() {
             m_outcome.published = true;
             break;
         case HelperRecordKind::Failure:
-            m_outcome.failure = ToQString(record->word);
+            m_outcome.failure = record->failure;
             m_outcome.fingerprint = ToQString(record->fingerprint);
             break;
         case HelperRecordKind::Message:
@@ -102,7 +102,7 @@ void PublishJob::done(int exitCode, QProcess::ExitStatus status) {
     m_outcome.published = m_outcome.published || (status == QProcess::NormalExit && exitCode == 0);
     if (m_cancelled && !m_outcome.published) {
         // Whatever the helper said last, the user asked for this end.
-        m_outcome.failure = QStringLiteral("cancelled");
+        m_outcome.failure = PublishFailure::Cancelled;
     }
     m_outcome.message = m_outcome.published || m_message.isEmpty() ? m_output.trimmed() : m_message;
     if (!m_outcome.published && m_outcome.message.isEmpty()) {

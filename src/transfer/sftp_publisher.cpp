@@ -1,10 +1,9 @@
 // SFTP through libssh: host keys checked against the known-hosts files, the page uploaded to a temporary file
 // and renamed over the live page with the posix-rename@openssh.com extension.
 #include "connect.h"
-#include "publisher.h"
-#include "watchdog.h"
+#include "sftp_login_internal.h"
+#include "sftp_rename_codec.h"
 
-#include "publish/known_hosts.h"
 #include "utils/file_io.h"
 
 #include <libssh/libssh.h>
@@ -23,15 +22,6 @@ namespace optiloom {
 namespace {
 
 constexpr size_t kChunkBytes = 32 * 1024;
-constexpr std::string_view kPosixRename = "posix-rename@openssh.com";
-
-// SFTP packet types and the status the posix-rename request is answered with.
-constexpr std::uint8_t kFxpInit = 1;
-constexpr std::uint8_t kFxpVersion = 2;
-constexpr std::uint8_t kFxpStatus = 101;
-constexpr std::uint8_t kFxpExtended = 200;
-constexpr std::uint32_t kSftpVersion = 3;
-constexpr std::uint32_t kMaxReplyBytes = 256 * 1024;
 
 void initLibssh() {
     static std::once_flag once;
@@ -47,9 +37,6 @@ struct SessionDeleter {
 struct SftpDeleter {
     void operator()(sftp_session sftp) const { sftp_free(sftp); }
 };
-struct KeyDeleter {
-    void operator()(ssh_key key) const { ssh_key_free(key); }
-};
 struct ChannelDeleter {
     void operator()(ssh_channel channel) const {
         ssh_channel_close(channel);
@@ -58,8 +45,16 @@ struct ChannelDeleter {
 };
 using Session = std::unique_ptr<ssh_session_struct, SessionDeleter>;
 using Sftp = std::unique_ptr<sftp_session_struct, SftpDeleter>;
-using Key = std::unique_ptr<ssh_key_struct, KeyDeleter>;
 using Channel = std::unique_ptr<ssh_channel_struct, ChannelDeleter>;
+
+Session newSession() {
+    initLibssh();
+    Session session(ssh_new());
+    if (!session) {
+        throw PublishError(PublishFailure::Server, "Cannot start an SSH session (out of memory)");
+    }
+    return session;
+}
 
 // The remote path of a name inside the destination's folder.
 std::string remotePath(const PublishDestination& destination, std::string_view name) {
@@ -73,12 +68,8 @@ std::string folderLabel(const PublishDestination& destination) {
 class SftpConnection {
 public:
     SftpConnection(const PublishRequest& request, TransferWatchdog& watchdog)
-        : m_request(request), m_dest(request.destination), m_watchdog(watchdog) {
-        initLibssh();
-        m_session.reset(ssh_new());
-        if (!m_session) {
-            throw PublishError(PublishFailure::Server, "Cannot start an SSH session (out of memory)");
-        }
+        : m_request(request), m_dest(request.destination), m_watchdog(watchdog),
+          m_session(newSession()), m_link{m_session.get(), request, watchdog} {
         // The socket is connected here, with a deadline and cancellable; libssh then owns and closes it.
         m_fd = ConnectWithin(m_dest, std::chrono::seconds(request.connectTimeoutSeconds), request.cancelRequested);
         if (ssh_options_set(m_session.get(), SSH_OPTIONS_FD, &m_fd) != SSH_OK) {
@@ -88,7 +79,7 @@ public:
         }
         m_watchdog.watch(m_fd);
         m_watchdog.setStallClock(true);
-        configure();
+        ConfigureSshSession(m_link);
         if (ssh_connect(m_session.get()) != SSH_OK) {
             failIfFired();
             throw PublishError(PublishFailure::ConnectionRefused,
@@ -96,8 +87,7 @@ public:
                                    ssh_get_error(m_session.get()) + "). Check the host name and the port");
         }
         step();
-        checkHostKey();
-        logIn();
+        m_hostKeyAdded = LogInToSsh(m_link);
         step();
         m_sftp.reset(sftp_new(m_session.get()));
         if (!m_sftp || sftp_init(m_sftp.get()) != SSH_OK) {
@@ -117,28 +107,9 @@ public:
     SftpConnection& operator=(const SftpConnection&) = delete;
 
     // The server answered: the stall clock starts again, unless the watchdog already ended the transfer.
-    void step() {
-        failIfFired();
-        m_watchdog.progressed();
-        if (m_request.cancelRequested && m_request.cancelRequested()) {
-            ThrowCancelled();
-        }
-    }
-
+    void step() { m_link.step(); }
     // A failed call was the watchdog's doing: say why it ended the connection.
-    void failIfFired() const {
-        switch (m_watchdog.fired()) {
-        case TransferWatchdog::Reason::Cancelled:
-            ThrowCancelled();
-        case TransferWatchdog::Reason::Stalled:
-            throw PublishError(PublishFailure::Stalled, "The server " + InQuotes(ServerName(m_dest)) +
-                                                            " stopped answering (nothing for " +
-                                                            std::to_string(m_request.timeoutSeconds) +
-                                                            " seconds); the page on the server is unchanged");
-        case TransferWatchdog::Reason::None:
-            break;
-        }
-    }
+    void failIfFired() const { m_link.failIfFired(); }
 
     TransferWatchdog& watchdog() { return m_watchdog; }
 
@@ -213,62 +184,23 @@ public:
             throw PublishError(PublishFailure::Server, "Cannot open a second SFTP channel for the rename: " +
                                                            std::string(ssh_get_error(m_session.get())));
         }
-        std::string init;
-        appendByte(init, kFxpInit);
-        appendU32(init, kSftpVersion);
-        sendPacket(channel.get(), init);
-        if (readPacket(channel.get()).front() != static_cast<char>(kFxpVersion)) {
+        send(channel.get(), SftpInitPacket());
+        if (!IsSftpVersion(readPacket(channel.get()))) {
             throw PublishError(PublishFailure::Server, "The server's second SFTP channel did not start");
         }
         constexpr std::uint32_t kRequestId = 1;
-        std::string request;
-        appendByte(request, kFxpExtended);
-        appendU32(request, kRequestId);
-        appendString(request, kPosixRename);
-        appendString(request, from);
-        appendString(request, to);
-        sendPacket(channel.get(), request);
-        const std::string reply = readPacket(channel.get());
-        if (reply.size() < 9 || reply.front() != static_cast<char>(kFxpStatus)) {
-            throw PublishError(PublishFailure::Server, "The server answered the rename with an unexpected reply");
-        }
-        const std::uint32_t code = readU32(reply, 5);
-        if (code != SSH_FX_OK) {
-            std::string message;
-            if (reply.size() >= 13) {
-                const std::uint32_t length = readU32(reply, 9);
-                message = reply.substr(13, std::min<size_t>(length, reply.size() - 13));
-            }
+        send(channel.get(), PosixRenamePacket(kRequestId, from, to));
+        const SftpStatus status = ReadSftpStatus(readPacket(channel.get()));
+        if (status.code != SSH_FX_OK) {
             throw PublishError(PublishFailure::Server,
                                "The server refused to rename the uploaded page over " + InQuotes(to) + ": " +
-                                   (message.empty() ? "status " + std::to_string(code) : message));
+                                   (status.message.empty() ? "status " + std::to_string(status.code) : status.message));
         }
         return true;
     }
 
 private:
-    static void appendByte(std::string& packet, std::uint8_t byte) { packet += static_cast<char>(byte); }
-    static void appendU32(std::string& packet, std::uint32_t value) {
-        for (int shift = 24; shift >= 0; shift -= 8) {
-            packet += static_cast<char>((value >> shift) & 0xFF);
-        }
-    }
-    static void appendString(std::string& packet, std::string_view text) {
-        appendU32(packet, static_cast<std::uint32_t>(text.size()));
-        packet += text;
-    }
-    static std::uint32_t readU32(std::string_view bytes, size_t at) {
-        std::uint32_t value = 0;
-        for (size_t i = 0; i < 4; ++i) {
-            value = (value << 8) | static_cast<unsigned char>(bytes[at + i]);
-        }
-        return value;
-    }
-
-    void sendPacket(ssh_channel channel, const std::string& body) {
-        std::string packet;
-        appendU32(packet, static_cast<std::uint32_t>(body.size()));
-        packet += body;
+    void send(ssh_channel channel, const std::string& packet) {
         if (ssh_channel_write(channel, packet.data(), static_cast<std::uint32_t>(packet.size())) !=
             static_cast<int>(packet.size())) {
             failIfFired();
@@ -295,235 +227,18 @@ private:
     std::string readPacket(ssh_channel channel) {
         char header[4];
         readExactly(channel, header, sizeof header);
-        const std::uint32_t length = readU32(std::string_view(header, sizeof header), 0);
-        if (length == 0 || length > kMaxReplyBytes) {
-            throw PublishError(PublishFailure::Server, "The server sent a malformed SFTP reply");
-        }
+        const std::uint32_t length = SftpPacketLength(std::string_view(header, sizeof header));
         std::string body(length, '\0');
         readExactly(channel, body.data(), length);
         return body;
-    }
-
-    void configure() {
-        ssh_session session = m_session.get();
-        const unsigned int port = m_dest.port;
-        // libssh's own limit only backs the watchdog up, which names a stall as such.
-        const long timeout = m_request.timeoutSeconds + 5;
-        const int noConfig = 0;
-        const std::string own = m_request.ownKnownHosts.string();
-        const std::string user = m_request.userKnownHosts.empty() ? own : m_request.userKnownHosts.string();
-        // The user's ~/.ssh/config is not read: what is checked and sent is exactly what the request says.
-        std::string host = m_dest.host;
-        if (host.size() > 2 && host.front() == '[') {
-            host = host.substr(1, host.size() - 2);
-        }
-        if (ssh_options_set(session, SSH_OPTIONS_PROCESS_CONFIG, &noConfig) != SSH_OK ||
-            ssh_options_set(session, SSH_OPTIONS_HOST, host.c_str()) != SSH_OK ||
-            ssh_options_set(session, SSH_OPTIONS_PORT, &port) != SSH_OK ||
-            ssh_options_set(session, SSH_OPTIONS_USER, m_dest.user.c_str()) != SSH_OK ||
-            ssh_options_set(session, SSH_OPTIONS_TIMEOUT, &timeout) != SSH_OK ||
-            ssh_options_set(session, SSH_OPTIONS_KNOWNHOSTS, own.c_str()) != SSH_OK ||
-            ssh_options_set(session, SSH_OPTIONS_GLOBAL_KNOWNHOSTS, user.c_str()) != SSH_OK) {
-            throw PublishError(PublishFailure::BadAddress,
-                               "Cannot set up the SSH session: " + std::string(ssh_get_error(session)));
-        }
-    }
-
-    std::string serverFingerprint() {
-        ssh_key raw = nullptr;
-        if (ssh_get_server_publickey(m_session.get(), &raw) != SSH_OK) {
-            failIfFired();
-            throw PublishError(PublishFailure::Server,
-                               "The server " + InQuotes(ServerName(m_dest)) + " sent no host key");
-        }
-        const Key key(raw);
-        unsigned char* hash = nullptr;
-        size_t length = 0;
-        if (ssh_get_publickey_hash(key.get(), SSH_PUBLICKEY_HASH_SHA256, &hash, &length) != SSH_OK) {
-            throw PublishError(PublishFailure::Server, "Cannot hash the server's host key");
-        }
-        char* text = ssh_get_fingerprint_hash(SSH_PUBLICKEY_HASH_SHA256, hash, length);
-        ssh_clean_pubkey_hash(&hash);
-        std::string fingerprint = text != nullptr ? text : "";
-        ssh_string_free_char(text);
-        return fingerprint;
-    }
-
-    void checkHostKey() {
-        const std::string fingerprint = serverFingerprint();
-        switch (ssh_session_is_known_server(m_session.get())) {
-        case SSH_KNOWN_HOSTS_OK:
-            return;
-        case SSH_KNOWN_HOSTS_CHANGED:
-        case SSH_KNOWN_HOSTS_OTHER:
-            throw PublishError(
-                PublishFailure::HostKeyChanged,
-                "WARNING: THE HOST KEY OF " + InQuotes(ServerName(m_dest)) +
-                    " HAS CHANGED. Nothing was sent. The server now shows the key " + fingerprint +
-                    ", which differs from the key known for it. Someone may be intercepting the connection, or "
-                    "the host replaced its key. Ask your host which key is right; if the change is genuine, remove "
-                    "the old entry from " +
-                    InQuotes(m_request.ownKnownHosts.string()) + " or " + InQuotes(m_request.userKnownHosts.string()),
-                fingerprint);
-        case SSH_KNOWN_HOSTS_UNKNOWN:
-        case SSH_KNOWN_HOSTS_NOT_FOUND:
-            break;
-        case SSH_KNOWN_HOSTS_ERROR:
-        default:
-            throw PublishError(PublishFailure::Server,
-                               "Cannot check the server's host key: " + std::string(ssh_get_error(m_session.get())));
-        }
-        if (m_request.acceptHostKey.empty() || !SameHostKeyFingerprint(m_request.acceptHostKey, fingerprint)) {
-            throw PublishError(PublishFailure::UnknownHostKey,
-                               "The server " + InQuotes(ServerName(m_dest)) +
-                                   " is not known yet. Its host key fingerprint is " + fingerprint +
-                                   ". Compare it with the one your host publishes before trusting it",
-                               fingerprint);
-        }
-        rememberHostKey();
-    }
-
-    void rememberHostKey() {
-        char* entry = nullptr;
-        if (ssh_session_export_known_hosts_entry(m_session.get(), &entry) != SSH_OK || entry == nullptr) {
-            throw PublishError(PublishFailure::Server, "Cannot note the server's host key");
-        }
-        const std::string line = entry;
-        ssh_string_free_char(entry);
-        AppendKnownHost(m_request.ownKnownHosts, line);
-        m_hostKeyAdded = true;
-    }
-
-    [[noreturn]] void loginRefused(const std::string& how) {
-        throw PublishError(PublishFailure::LoginRefused, "The server " + InQuotes(ServerName(m_dest)) +
-                                                             " refused the login of user " + InQuotes(m_dest.user) +
-                                                             ": " + how);
-    }
-
-    void logIn() {
-        ssh_session session = m_session.get();
-        int status = ssh_userauth_none(session, nullptr);
-        step();
-        if (status == SSH_AUTH_SUCCESS) {
-            return;
-        }
-        if (status == SSH_AUTH_ERROR) {
-            throw PublishError(PublishFailure::Server,
-                               "The connection failed during the login: " + std::string(ssh_get_error(session)));
-        }
-        const int methods = ssh_userauth_list(session, nullptr);
-        switch (m_request.auth) {
-        case SshAuth::Password:
-            status = passwordLogin(methods);
-            failIfFired();
-            if (status != SSH_AUTH_SUCCESS) {
-                loginRefused("wrong user name or password");
-            }
-            return;
-        case SshAuth::KeyFile:
-            status = keyLogin();
-            failIfFired();
-            if (status != SSH_AUTH_SUCCESS) {
-                loginRefused("the key " + InQuotes(m_request.identityFile.string()) +
-                             " is not one the server accepts for this user");
-            }
-            return;
-        case SshAuth::Agent:
-            if (std::getenv("SSH_AUTH_SOCK") == nullptr) {
-                throw PublishError(PublishFailure::NoPassword,
-                                   "No ssh-agent is running (SSH_AUTH_SOCK is not set); start one and add your key, "
-                                   "or choose a key file or a password");
-            }
-            status = agentLogin();
-            if (status != SSH_AUTH_SUCCESS) {
-                loginRefused("none of the keys in your ssh-agent is accepted for this user");
-            }
-            return;
-        }
-    }
-
-    int agentLogin() {
-        const int status = ssh_userauth_agent(m_session.get(), nullptr);
-        failIfFired();
-        return status;
-    }
-
-    // A secret the request does not hold, asked for while the stall clock waits for the user, not the server.
-    std::optional<std::string> askSecret(SecretKind kind) {
-        if (!m_request.askSecret) {
-            return std::nullopt;
-        }
-        m_watchdog.setStallClock(false);
-        std::optional<std::string> secret = m_request.askSecret(kind);
-        m_watchdog.setStallClock(true);
-        return secret;
-    }
-
-    int passwordLogin(int methods) {
-        m_password = m_request.password;
-        if (m_password.empty()) {
-            if (m_request.agentWithoutPassword && std::getenv("SSH_AUTH_SOCK") != nullptr &&
-                agentLogin() == SSH_AUTH_SUCCESS) {
-                return SSH_AUTH_SUCCESS;
-            }
-            m_password = askSecret(SecretKind::Password).value_or("");
-        }
-        if (m_password.empty()) {
-            throw PublishError(PublishFailure::NoPassword, "A password is needed to log in as " +
-                                                               InQuotes(m_dest.user) + " on " +
-                                                               InQuotes(ServerName(m_dest)));
-        }
-        ssh_session session = m_session.get();
-        if ((methods & SSH_AUTH_METHOD_PASSWORD) != 0) {
-            return ssh_userauth_password(session, nullptr, m_password.c_str());
-        }
-        if ((methods & SSH_AUTH_METHOD_INTERACTIVE) == 0) {
-            loginRefused("the server does not accept passwords; use a key file or your ssh-agent");
-        }
-        // Keyboard-interactive: the password answers each prompt that hides its input.
-        int status = ssh_userauth_kbdint(session, nullptr, nullptr);
-        for (int round = 0; status == SSH_AUTH_INFO && round < 4; ++round) {
-            const int prompts = ssh_userauth_kbdint_getnprompts(session);
-            for (int i = 0; i < prompts; ++i) {
-                char echo = 0;
-                ssh_userauth_kbdint_getprompt(session, static_cast<unsigned>(i), &echo);
-                ssh_userauth_kbdint_setanswer(session, static_cast<unsigned>(i), echo != 0 ? "" : m_password.c_str());
-            }
-            status = ssh_userauth_kbdint(session, nullptr, nullptr);
-        }
-        return status;
-    }
-
-    int keyLogin() {
-        const std::filesystem::path& file = m_request.identityFile;
-        if (!IsExistingFile(file)) {
-            throw FileError("Cannot read the key file", file, "no such file");
-        }
-        ssh_key raw = nullptr;
-        std::string passphrase = m_request.password;
-        bool imported = ssh_pki_import_privkey_file(file.c_str(), passphrase.empty() ? nullptr : passphrase.c_str(),
-                                                    nullptr, nullptr, &raw) == SSH_OK;
-        // A key that does not open without a passphrase asks for one, once; a file that is no key never does.
-        if (!imported && passphrase.empty() && ReadFileBytes(file).find("PRIVATE KEY") != std::string::npos) {
-            passphrase = askSecret(SecretKind::Passphrase).value_or("");
-            imported = !passphrase.empty() &&
-                       ssh_pki_import_privkey_file(file.c_str(), passphrase.c_str(), nullptr, nullptr, &raw) == SSH_OK;
-        }
-        if (!imported) {
-            throw PublishError(PublishFailure::LoginRefused,
-                               "The key file " + InQuotes(file.string()) +
-                                   " cannot be used: it is not a private key, or its passphrase is missing or wrong");
-        }
-        const Key key(raw);
-        return ssh_userauth_publickey(m_session.get(), nullptr, key.get());
     }
 
     const PublishRequest& m_request;
     const PublishDestination& m_dest;
     TransferWatchdog& m_watchdog;
     int m_fd = -1;
-    std::string m_password;
     Session m_session;
+    SshLink m_link;
     Sftp m_sftp;
     bool m_hostKeyAdded = false;
 };

@@ -1,0 +1,37 @@
+// The SFTP packets of the posix-rename@openssh.com request, as bytes: libssh sends only the plain rename, which
+// OpenSSH refuses over an existing file, and offers no call for other extended requests, so the request goes over
+// a second SFTP channel of its own, made and read here.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace optiloom {
+
+inline constexpr std::string_view kPosixRename = "posix-rename@openssh.com";
+// A reply longer than this is no answer to a rename: the channel is not read further.
+inline constexpr std::uint32_t kMaxSftpReplyBytes = 256 * 1024;
+
+// The channel's opening: an SSH_FXP_INIT of version 3, with its length in front.
+std::string SftpInitPacket();
+
+// The request to rename from over to (replacing it), with its length in front.
+std::string PosixRenamePacket(std::uint32_t requestId, std::string_view from, std::string_view to);
+
+// The length a packet's first four bytes give. Throws PublishError(Server) for a length of 0 or above
+// kMaxSftpReplyBytes.
+std::uint32_t SftpPacketLength(std::string_view header);
+
+// Whether a packet's body (after its length) is the server's SSH_FXP_VERSION.
+bool IsSftpVersion(std::string_view body);
+
+// An SSH_FXP_STATUS body: its code (0 for done) and the server's message, which may be empty.
+struct SftpStatus {
+    std::uint32_t code = 0;
+    std::string message;
+};
+// Throws PublishError(Server) when body is no status reply.
+SftpStatus ReadSftpStatus(std::string_view body);
+
+} // namespace optiloom

@@ -9,8 +9,10 @@ namespace {
 // Each entry keeps its font's name apart from the text it shows, which marks a font that is not installed.
 constexpr int kFontNameRole = Qt::UserRole;
 
-FontList entriesWith(const std::string& defaultName) {
-    const FontList& installed = FontBox::InstalledFonts();
+} // namespace
+
+FontList FontBox::EntriesWith(const std::string& defaultName) {
+    const FontList& installed = InstalledFonts();
     if (installed.find(defaultName)) {
         return installed;
     }
@@ -19,15 +21,13 @@ FontList entriesWith(const std::string& defaultName) {
     return FontList(std::move(names));
 }
 
-} // namespace
-
 const FontList& FontBox::InstalledFonts() {
     static const FontList fonts = FontList::installed(FontList::Configuration::Shared);
     return fonts;
 }
 
 FontBox::FontBox(const std::string& initialName, QWidget* parent)
-    : ChoiceBox(parent), m_entries(entriesWith(initialName)) {
+    : ChoiceBox(parent), m_entries(EntriesWith(initialName)) {
     const FontList& installed = InstalledFonts();
     for (const std::string& name : m_entries.names()) {
         const QString shown = ToQString(name);

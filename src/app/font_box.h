@@ -28,6 +28,9 @@ public:
 
     // The installed font families, read once and shared by every font choice.
     static const FontList& InstalledFonts();
+    // The entries of a box whose default is defaultName: the installed families, and the default when it is
+    // not installed.
+    static FontList EntriesWith(const std::string& defaultName);
 
 private:
     // The entries: the installed families and the default when it is not installed, in the list's order.

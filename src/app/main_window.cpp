@@ -6,6 +6,7 @@
 #include "desktop/local_page_server.h"
 #include "focus_ring.h"
 #include "link_label.h"
+#include "pages/template_step.h"
 #include "publish/publish_flow.h"
 #include "publish/publish_view.h"
 #include "utils/file_io.h"
@@ -17,7 +18,6 @@
 #include <QScreen>
 #include <QShowEvent>
 #include <QTemporaryDir>
-#include <QThreadPool>
 
 #include <thread>
 
@@ -69,7 +69,6 @@ TfrmMain::TfrmMain(std::optional<AppFolders> givenFolders, QWidget* parent)
 }
 
 TfrmMain::~TfrmMain() {
-    stopFormCheck();
     // Stopping the page server waits on no client, but it is done off the event loop's thread all the same, so
     // closing the window never waits on the network.
     if (m_pageServer) {
@@ -79,13 +78,20 @@ TfrmMain::~TfrmMain() {
 
 void TfrmMain::FormCreate() {
     m_folders = m_givenFolders ? *m_givenFolders : DetectAppFolders(ExecutableFolder());
-    FAppDir = m_folders.dataDir;
+    m_appDir = m_folders.dataDir;
     m_publish->setUserFolder(m_folders.userDir);
     gifBanner->setGeometry(imgBanner->x(), imgBanner->y(), imgBanner->width(), imgBanner->height());
     selectPage(0);
     LoadBranding();
-    ListTemplates();
+    m_templateStep->ListTemplates();
     showPublishDestination();
+}
+
+LocalPageServer& TfrmMain::pageServer() {
+    if (!m_pageServer) {
+        m_pageServer = std::make_unique<LocalPageServer>();
+    }
+    return *m_pageServer;
 }
 
 void TfrmMain::showEvent(QShowEvent* event) {

@@ -4,61 +4,54 @@
 #include "config/settings_file.h"
 #include "desktop/app_folders.h"
 #include "error_reporter.h"
-#include "publish/publish_settings.h"
+#include "pages/wizard_page.h"
 #include "settings/page_settings.h"
 
-#include <QByteArray>
-#include <QPointer>
-#include <QStringList>
 #include <QWidget>
 
+#include <array>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
-#include <stop_token>
 #include <string>
-#include <vector>
+#include <string_view>
 
-class QCheckBox;
 class QCloseEvent;
-class QComboBox;
 class QFrame;
-class QGroupBox;
 class QLabel;
 class QLineEdit;
-class QListWidget;
-class QListWidgetItem;
 class QPushButton;
-class QRadioButton;
 class QStackedWidget;
-class QThreadPool;
-class QTimer;
 
 namespace optiloom {
 
 class BannerAnimation;
 class BannerPicture;
-class ColorBox;
-class FontBox;
+class FormCodeStep;
+class LastPage;
 class Launcher;
 class LinkLabel;
 class LocalPageServer;
-class Memo;
 class MessageBox;
 class PublishFlow;
-struct FormFinding;
-class SizeBox;
+class TemplateStep;
+class WizardPage;
 
 // Where a window of this size opens in the available area of its screen: centred where it fits, along each
 // axis where it does not at the area's start (left, top), so its top-left corner is always on the screen.
 QPoint PlaceInside(const QRect& available, const QSize& window);
 
-class TfrmMain : public QWidget {
+// The window holds the bars, the page area with the wizard's pages (each page a class of src/app/pages), the
+// navigation between them, Save and Load, the branding and the close. An input travels from its page's controls
+// into a TPageSettings (readSettings, each page reading its own fields), to the core, and back (applySettings).
+class TfrmMain : public QWidget, public PageHost {
     Q_OBJECT
 public:
-    // The page area's pages; index 0 is the empty page before the wizard starts.
+    // The page area's pages: index 0 is the empty page before the wizard starts, 1 to 4 the steps of the same
+    // numbers, 5 the last page.
     static constexpr int kPageCount = 6;
+    static constexpr int kLastPage = kPageCount - 1;
 
     // Every file the window uses lies in appDir (the portable layout); empty means the folders the layout around
     // the executable decides (DetectAppFolders).
@@ -67,8 +60,8 @@ public:
     explicit TfrmMain(AppFolders folders, QWidget* parent = nullptr);
     ~TfrmMain() override;
 
-    // The wizard's inputs as the controls hold them.
-    TPageSettings readSettings() const;
+    // The wizard's inputs as the controls hold them; a page not built yet holds its design values, the defaults.
+    TPageSettings readSettings() const override;
     // Puts the inputs into the controls by the rules of each kind: a size runs the size rule, a colour that no
     // entry has leaves its choice without a selection, a font that is not installed leaves its choice showing the
     // name it showed, a template name is selected only when the list has it.
@@ -77,22 +70,23 @@ public:
     // Shows page index of the page area; an index out of range or equal to the current one changes nothing.
     void selectPage(int index);
 
-    // Builds the controls of steps 2 to 4 and the final page, once. The window starts with only the start
-    // page and step 1 built, which keeps start-up near the toolkit's own; it builds the rest the first time
-    // they are needed: one of those pages shown, or the inputs read or set (Save, Load, Finish). Code that
-    // reaches those controls directly (tests) calls it first.
+    // Builds steps 2 to 4 and the last page, once. The window starts with only the start page and step 1 built,
+    // which keeps start-up near the toolkit's own; it builds the rest the first time they are needed: one of
+    // those pages shown, or the inputs set (Load). Code that reaches those controls directly (tests) calls it
+    // first.
     void ensurePages();
     int pageIndex() const;
 
     // The application folder (the data folder), with a trailing separator.
-    const std::filesystem::path& appDir() const { return FAppDir; }
+    const std::filesystem::path& appDir() const { return m_appDir; }
     // Where the window reads its data and keeps the user's files; set once the window is created.
-    const AppFolders& folders() const { return m_folders; }
+    const AppFolders& folders() const override { return m_folders; }
 
-    // Where Help, Make Money, the banner and the footer links open their addresses: the system's launcher until
-    // replaced. The launcher must outlive the window.
+    // Where Help, Make Money, the banner, the footer links and Preview open their addresses: the system's
+    // launcher until replaced. The launcher must outlive the window.
     void setLauncher(Launcher& launcher);
-    Launcher& launcher() const { return *m_launcher; }
+    Launcher& launcher() const override { return *m_launcher; }
+    MessageBox& messages() const override { return *msgMain; }
 
     // Whether closing the window asks to save inputs that differ from what was last loaded or saved (from the
     // defaults when nothing was): on until a test that closes windows turns it off.
@@ -114,22 +108,20 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    // Building the controls with their design values (main_window_layout.cpp).
+    // Building the bars and the page area with their design values (main_window_layout.cpp).
     void buildRegions();
     void buildToolbar();
     void buildBannerBar();
     void buildWizardBar();
     void buildLinkBar();
+    void connectHandlers();
+    void onClick(QPushButton* button, const char* action, void (TfrmMain::*handler)());
+    // The pages (main_window_pages.cpp): the start page and step 1 at once, the others on demand.
     void buildPages();
     void buildPagesOnDemand();
-    void buildPage2(QWidget* page);
-    void buildPage3(QWidget* page);
-    void buildPage4(QWidget* page);
-    void buildPage5(QWidget* page);
-    void buildPage6(QWidget* page);
-    void connectHandlers();
-    void connectPageHandlers();
-    void onClick(QPushButton* button, const char* action, void (TfrmMain::*handler)());
+    // Shows the page at index and puts the focus on its control named so: where a finding of the page check
+    // is mended.
+    void showInput(int index, const QString& control);
 
     // Runs a handler of the window; an error escaping it goes to the error reporter, so the handler's
     // remaining steps are skipped and the window stays usable.
@@ -143,7 +135,7 @@ private:
     void placeLink2();
     void openLink(const LinkLabel* label);
 
-    // Wizard navigation and the size rule (main_window_navigation.cpp).
+    // Wizard navigation (main_window_navigation.cpp).
     void ntbMainPageChanged();
     void btnStartClick();
     void btnNextClick();
@@ -152,57 +144,36 @@ private:
     void focusFirstInput();
     // Asks to save unsaved inputs before the window closes; false when the window is to stay open.
     bool FormCloseQuery();
-    void cbxHSizeChange();
-    void cbxISizeChange(SizeBox* sender);
 
-    // Stand-ins that the features of their own files fill.
-    void LoadBranding();       // main_window_branding.cpp
-    void ListTemplates();      // main_window_templates.cpp
-    void cbxTemplatesChange(); // main_window_templates.cpp
-    void btnLoadClick();       // main_window_config.cpp
-    void btnSaveClick();       // main_window_config.cpp
-    void btnHelpClick();       // main_window_links.cpp
-    void btnMakeMoneyClick();  // main_window_links.cpp
-    void imgBannerClick();     // main_window_links.cpp
-    void gifBannerClick();     // main_window_links.cpp
-    void btnFinishClick();     // main_window_output.cpp
-    void btnPreviewClick();    // main_window_preview.cpp
-    void btnPublishClick();    // main_window_publish.cpp
+    void LoadBranding();      // main_window_branding.cpp
+    void btnLoadClick();      // main_window_config.cpp
+    void btnSaveClick();      // main_window_config.cpp
+    void btnHelpClick();      // main_window_links.cpp
+    void btnMakeMoneyClick(); // main_window_links.cpp
+    void imgBannerClick();    // main_window_links.cpp
+    void gifBannerClick();    // main_window_links.cpp
+    void btnPublishClick();   // main_window_publish.cpp
 
     // Publishing (main_window_publish.cpp): the window's side of the publish flow.
     void showPublishDestination();
     void btnPublishChangeClick();
-    // The form code check (main_window_form_check.cpp): runs on a worker thread, a newer edit stops it.
-    void memAutoresponderCheck();
-    void stopFormCheck();
-    void showFormFindings(const std::vector<FormFinding>& findings);
-    // The page check (main_window_page_check.cpp).
-    void lstPageCheckRefresh();
-    void lstPageCheckActivated(const QListWidgetItem* item);
     // Publish asks before a page the check finds broken; page is the page file made from inputs.
     bool confirmPublishDespiteFindings(std::string_view page, const TPageSettings& inputs);
 
     // The server of the window's local pages (preview, manual), made on first use and stopped with the window.
-    LocalPageServer& pageServer();
-
-    // The template list's shown text, and the change event it raises when that text changes
-    // (main_window_templates.cpp).
-    std::string shownTemplate() const;
-    void templateSelectionChanged();
-    // The entry of the template named so (its file's name, else the name as shown); -1 when there is none.
-    int findTemplate(const std::string& name) const;
+    LocalPageServer& pageServer() override;
 
     // Branding state, filled once by LoadBranding.
-    std::string FAffiliateID;
-    std::string FBannerURL;
+    std::string m_affiliateId;
+    std::string m_bannerUrl;
     std::string FBannerPath;
-    std::string FLink1URL;
-    std::string FLink2URL;
-    std::string FLink1Name;
-    std::string FLink2Name;
+    std::string m_link1Url;
+    std::string m_link2Url;
+    std::string m_link1Name;
+    std::string m_link2Name;
     std::string FIconPath;
     // The application folder with a trailing separator; set once by FormCreate.
-    std::filesystem::path FAppDir;
+    std::filesystem::path m_appDir;
 
     TfrmMain(std::optional<AppFolders> givenFolders, QWidget* parent);
     std::optional<AppFolders> m_givenFolders;
@@ -210,23 +181,22 @@ private:
     Launcher* m_launcher;
     LinkOpener m_linkOpener;
     std::unique_ptr<LocalPageServer> m_pageServer;
-    // The form code check's one worker thread, and the stop of the check last started.
-    std::unique_ptr<QThreadPool> m_formCheckThread;
-    std::stop_source m_formCheckStop;
     // Publishing: the flow, which knows no widget; a PublishView shows its dialogs over this window.
     PublishFlow* m_publish = nullptr;
-    // The address of the last preview, which the next one replaces.
-    std::string m_previewAddress;
     // The address the manual is served at once Help has opened it.
     std::string m_manualAddress;
     bool m_pagesBuilt = false;
-    // The text the template list showed when its change event last ran: at first its design text.
-    std::string m_templateShown = TPageSettings{}.cbxTemplates;
     // The encoding and entries settings.dat had when last loaded or saved, so Save writes it back alike.
     SettingsFileOrigin m_settingsOrigin;
     // The inputs as they were right after the last load or save; nothing before the first.
     std::optional<TPageSettings> m_storedInputs;
     bool m_askToSaveOnClose = true;
+
+    // The wizard's pages by their index in the page area; none for the start page, none until built.
+    std::array<WizardPage*, kPageCount> m_pages{};
+    TemplateStep* m_templateStep = nullptr;
+    FormCodeStep* m_formCodeStep = nullptr;
+    LastPage* m_lastPage = nullptr;
 
     // Toolbar.
     QFrame* bsSkinPanel1 = nullptr;
@@ -251,58 +221,10 @@ private:
     LinkLabel* lblLink2URL = nullptr;
     // Messages.
     MessageBox* msgMain = nullptr;
-
-    // Step 1: the template.
-    QComboBox* cbxTemplates = nullptr;
-    QGroupBox* bsSkinGroupBox1 = nullptr;
-    QLabel* Image1 = nullptr;
-    // Step 2: header texts, headline and introduction styles.
-    QLineEdit* edtTitle = nullptr;
-    Memo* memMetatags = nullptr;
-    Memo* memHeadline = nullptr;
-    Memo* memIntroduction = nullptr;
-    ColorBox* cbxHColor = nullptr;
-    FontBox* cbxHFont = nullptr;
-    SizeBox* cbxHSize = nullptr;
-    QCheckBox* chkHBold = nullptr;
-    QCheckBox* chkHUnderline = nullptr;
-    QCheckBox* chkHItalic = nullptr;
-    ColorBox* cbxIColor = nullptr;
-    FontBox* cbxIFont = nullptr;
-    SizeBox* cbxISize = nullptr;
-    QCheckBox* chkIBold = nullptr;
-    QCheckBox* chkIUnderline = nullptr;
-    QCheckBox* chkIItalic = nullptr;
-    // Step 3: bullets and their style.
-    ColorBox* cbxBColor = nullptr;
-    FontBox* cbxBFont = nullptr;
-    QCheckBox* chkBBold = nullptr;
-    QCheckBox* chkBUnderline = nullptr;
-    QCheckBox* chkBItalic = nullptr;
-    Memo* memBullet1 = nullptr;
-    Memo* memBullet2 = nullptr;
-    Memo* memBullet3 = nullptr;
-    Memo* memBullet4 = nullptr;
-    Memo* memBullet5 = nullptr;
-    Memo* memBullet6 = nullptr;
-    SizeBox* cbxBSize = nullptr;
-    // Step 4: the autoresponder code.
-    Memo* memAutoresponder = nullptr;
-    // Advice on the pasted code, refreshed once typing pauses.
-    QListWidget* lstFormCheck = nullptr;
-    QTimer* tmrFormCheck = nullptr;
-    // Final page: what to do with the page.
-    QRadioButton* rbtSaveWeb = nullptr;
+    // The last page's controls that publishing drives; none until the last page is built.
     QLineEdit* edtFilename = nullptr;
-    QRadioButton* rbtClipboard = nullptr;
-    QPushButton* btnFinish = nullptr;
-    QPushButton* btnPreview = nullptr;
     QPushButton* btnPublish = nullptr;
     QLabel* lblPublishDestination = nullptr;
-    // What the web's audits would hold against the page, refreshed when the page shows and once changes pause.
-    QLabel* lblPageCheck = nullptr;
-    QListWidget* lstPageCheck = nullptr;
-    QTimer* tmrPageCheck = nullptr;
     QPushButton* btnPublishChange = nullptr;
 };
 

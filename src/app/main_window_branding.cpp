@@ -88,8 +88,8 @@ void TfrmMain::LoadBranding() {
     if (plan.caption) {
         setWindowTitle(ToQString(*plan.caption));
     }
-    FAffiliateID = plan.affiliateId;
-    FBannerURL = plan.bannerUrl;
+    m_affiliateId = plan.affiliateId;
+    m_bannerUrl = plan.bannerUrl;
     FBannerPath = plan.bannerPath;
     if (plan.bannerHandCursor) {
         // A banner with a click-through address is a link for the keyboard and for screen readers too.
@@ -97,7 +97,7 @@ void TfrmMain::LoadBranding() {
             banner->setCursor(Qt::PointingHandCursor);
             banner->setActivatable(true);
             banner->setAccessibleName(QStringLiteral("Banner"));
-            banner->setAccessibleDescription(ToQString(FBannerURL));
+            banner->setAccessibleDescription(ToQString(m_bannerUrl));
         }
     }
 
@@ -122,14 +122,14 @@ void TfrmMain::LoadBranding() {
         panBanner->hide();
     }
 
-    FLink1URL = plan.link1Url;
-    FLink1Name = plan.link1Name;
-    FLink2URL = plan.link2Url;
-    FLink2Name = plan.link2Name;
-    lblLink1URL->setCaption(FLink1Name);
-    lblLink1URL->setAddress(FLink1URL);
-    lblLink2URL->setCaption(FLink2Name);
-    lblLink2URL->setAddress(FLink2URL);
+    m_link1Url = plan.link1Url;
+    m_link1Name = plan.link1Name;
+    m_link2Url = plan.link2Url;
+    m_link2Name = plan.link2Name;
+    lblLink1URL->setCaption(m_link1Name);
+    lblLink1URL->setAddress(m_link1Url);
+    lblLink2URL->setCaption(m_link2Name);
+    lblLink2URL->setAddress(m_link2Url);
 
     if (plan.skinFile) {
         // A skin of a newer format is ignored and the look stays as it is.

@@ -3,6 +3,7 @@
 #include "font_box.h"
 #include "main_window.h"
 #include "message_box.h"
+#include "pages/last_page.h"
 #include "publish/publish_flow.h"
 #include "qt_text.h"
 #include "settings/settings_fields.h"
@@ -22,7 +23,8 @@ void TfrmMain::btnLoadClick() {
     // inputs stay as they were. The loaded record keeps the current template and output choices, so
     // applying it leaves them alone. No file: nothing changes, and the user is told so.
     const TPageSettings current = readSettings();
-    std::optional<LoadedSettingsFile> loaded = LoadConfigurationFile(m_folders.userDir, current, cbxHFont->entries());
+    std::optional<LoadedSettingsFile> loaded =
+        LoadConfigurationFile(m_folders.userDir, current, FontBox::EntriesWith(TPageSettings{}.cbxHFont));
     if (!loaded) {
         msgMain->show(MessageBox::Kind::Information, ToQString(kNoConfigurationMessage));
         return;
@@ -33,8 +35,8 @@ void TfrmMain::btnLoadClick() {
     loaded->origin.setShownTexts(shown);
     m_settingsOrigin = std::move(loaded->origin);
     m_storedInputs = shown;
-    if (pageIndex() == kPageCount - 1) {
-        lstPageCheckRefresh();
+    if (pageIndex() == kLastPage) {
+        m_lastPage->lstPageCheckRefresh();
     }
     msgMain->show(MessageBox::Kind::Information, ToQString(kConfigurationLoadedMessage));
 }

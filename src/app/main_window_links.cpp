@@ -29,12 +29,12 @@ void TfrmMain::btnHelpClick() {
 }
 
 void TfrmMain::btnMakeMoneyClick() {
-    m_launcher->openInBrowser(MakeMoneyAddress(FAffiliateID));
+    m_launcher->openInBrowser(MakeMoneyAddress(m_affiliateId));
 }
 
 void TfrmMain::imgBannerClick() {
-    if (!FBannerURL.empty()) {
-        m_launcher->openInBrowser(FBannerURL);
+    if (!m_bannerUrl.empty()) {
+        m_launcher->openInBrowser(m_bannerUrl);
     }
 }
 

@@ -1,49 +1,20 @@
-// Wizard navigation (Start Wizard, Back, Next and the page change) and the size rule of the three size boxes.
+// Wizard navigation: Start Wizard, Back, Next, the page change and where the focus goes.
 #include "main_window.h"
 
-#include "size_box.h"
+#include "pages/last_page.h"
 
 #include <QApplication>
-#include <QFrame>
 #include <QPushButton>
-#include <QRadioButton>
 #include <QStackedWidget>
 
 namespace optiloom {
 
 namespace {
 
-// The last page built with the window; the pages after it are built on demand.
+// Step 1 is built with the window; the pages after it are built on demand.
 constexpr int kStep1Page = 1;
 
-// A radio button of a group that Tab passes over: the group's stop is its checked button.
-bool isUncheckedRadioButton(const QWidget* widget) {
-    const auto* radio = qobject_cast<const QRadioButton*>(widget);
-    return radio != nullptr && radio->autoExclusive() && !radio->isChecked();
-}
-
-// The first control of page in tab order that can take the focus, or nullptr when the page has none.
-QWidget* firstTabStop(QWidget* page) {
-    for (QWidget* widget = page->nextInFocusChain(); widget != page; widget = widget->nextInFocusChain()) {
-        if (page->isAncestorOf(widget) && (widget->focusPolicy() & Qt::TabFocus) == Qt::TabFocus &&
-            widget->isVisible() && widget->isEnabled() && !isUncheckedRadioButton(widget)) {
-            return widget;
-        }
-    }
-    return nullptr;
-}
-
 } // namespace
-
-void TfrmMain::ensurePages() {
-    if (m_pagesBuilt) {
-        return;
-    }
-    m_pagesBuilt = true;
-    buildPagesOnDemand();
-    connectPageHandlers();
-    showPublishDestination();
-}
 
 int TfrmMain::pageIndex() const {
     return ntbMain->currentIndex();
@@ -64,7 +35,7 @@ void TfrmMain::selectPage(int index) {
     }
     ntbMain->setCurrentIndex(index);
     if (focusInPages) {
-        if (QWidget* first = firstTabStop(ntbMain->currentWidget())) {
+        if (QWidget* first = FirstTabStop(ntbMain->currentWidget())) {
             first->setFocus(Qt::TabFocusReason);
         }
     }
@@ -73,9 +44,9 @@ void TfrmMain::selectPage(int index) {
 
 void TfrmMain::ntbMainPageChanged() {
     btnBack->setEnabled(pageIndex() != 0);
-    btnNext->setEnabled(pageIndex() != kPageCount - 1);
-    if (pageIndex() == kPageCount - 1) {
-        guarded("lstPageCheckRefresh", [this] { lstPageCheckRefresh(); });
+    btnNext->setEnabled(pageIndex() != kLastPage);
+    if (pageIndex() == kLastPage) {
+        guarded("lstPageCheckRefresh", [this] { m_lastPage->lstPageCheckRefresh(); });
     }
 }
 
@@ -99,36 +70,13 @@ void TfrmMain::btnBackClick() {
 }
 
 void TfrmMain::focusFirstInput() {
-    if (pageIndex() == kPageCount - 1) {
-        // On the last page the focus goes to the chosen output, never into the file name, where a key typed next
-        // would replace the selected name.
-        (rbtClipboard->isChecked() ? rbtClipboard : rbtSaveWeb)->setFocus(Qt::TabFocusReason);
-    } else if (QWidget* first = firstTabStop(ntbMain->currentWidget())) {
+    const WizardPage* page = m_pages[static_cast<std::size_t>(pageIndex())];
+    if (QWidget* first = page != nullptr ? page->firstInput() : nullptr) {
         first->setFocus(Qt::TabFocusReason);
     } else {
         // The empty page has no input: the way on is Next.
         btnNext->setFocus(Qt::TabFocusReason);
     }
-}
-
-namespace {
-
-// The correction must not notify again, or the rule would run a second time.
-void keepSizeAtOneOrMore(SizeBox* box) {
-    const SizeValue kept = ApplySizeRule(box->value());
-    if (kept != box->value()) {
-        box->setValueSilently(static_cast<double>(kept));
-    }
-}
-
-} // namespace
-
-void TfrmMain::cbxHSizeChange() {
-    keepSizeAtOneOrMore(cbxHSize);
-}
-
-void TfrmMain::cbxISizeChange(SizeBox* sender) {
-    keepSizeAtOneOrMore(sender);
 }
 
 } // namespace optiloom

@@ -13,10 +13,10 @@ namespace optiloom {
 using SizeValue = std::int64_t;
 
 struct TPageSettings {
-    // Page 1: the template name as the template list shows it.
+    // Step 1: the template name as the template list shows it.
     std::string cbxTemplates = "Template 1";
 
-    // Page 2: header texts and the look of the headline (H) and the introduction (I).
+    // Step 2: header texts and the look of the headline (H) and the introduction (I).
     std::string edtTitle;
     std::string memMetatags;
     std::string memHeadline;
@@ -36,7 +36,7 @@ struct TPageSettings {
     bool chkIUnderline = false;
     bool chkIItalic = false;
 
-    // Page 3: the bullets and their look (B).
+    // Step 3: the bullets and their look (B).
     TColor cbxBColor = 0x00000000u;
     std::string cbxBFont = "Arial";
     bool chkBBold = false;
@@ -50,10 +50,10 @@ struct TPageSettings {
     std::string memBullet6;
     SizeValue cbxBSize = 13;
 
-    // Page 4: the autoresponder's form code.
+    // Step 4: the autoresponder's form code.
     std::string memAutoresponder;
 
-    // Page 5: what to do with the finished page. Exactly one of the two choices is set.
+    // The last page: what to do with the finished page. Exactly one of the two choices is set.
     bool rbtSaveWeb = true;
     std::string edtFilename = "squeeze.htm";
     bool rbtClipboard = false;

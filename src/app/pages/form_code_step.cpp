@@ -1,8 +1,7 @@
-// The findings about the pasted autoresponder code, listed below the code box with an icon for their severity.
-// The check runs on a worker thread so that a huge paste never holds up the window; a newer edit stops it.
-#include "formcheck/form_check.h"
-#include "main_window.h"
+#include "pages/form_code_step.h"
+
 #include "memo.h"
+#include "pages/placer.h"
 #include "qt_text.h"
 #include "utils/errors.h"
 
@@ -10,10 +9,14 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QThreadPool>
+#include <QTimer>
 
 namespace optiloom {
 
 namespace {
+
+// How long typing in the code must pause before the code is checked.
+constexpr int kFormCheckPauseMs = 400;
 
 struct SeverityLook {
     QString name; // what screen readers say before the finding
@@ -63,23 +66,57 @@ QIcon iconOf(const SeverityLook& look) {
 
 } // namespace
 
-void TfrmMain::stopFormCheck() {
-    m_formCheckStop.request_stop();
-    if (m_formCheckThread) {
+FormCodeStep::FormCodeStep(QWidget* page) : WizardPage(page) {
+    const Placer on(page);
+    on.title(QStringLiteral("Step 4: Paste or enter your autoresponder HTML code"));
+    memAutoresponder = on.labelled(QStringLiteral("HTML Code:"), 17, 44,
+                                   [&] { return on.memo("memAutoresponder", 17, 61, 757, 207); });
+    lstFormCheck = on.place(new QListWidget(page), "lstFormCheck", 17, 272, 757, 60);
+    lstFormCheck->setSelectionMode(QAbstractItemView::NoSelection);
+    lstFormCheck->setWordWrap(true);
+    // The list has no visible label of its own; it stands below the code it speaks about.
+    lstFormCheck->setAccessibleName(QStringLiteral("Advice on the HTML code"));
+    // One check after the pause, however long the paste: typing and pasting stay as fast as without it.
+    tmrFormCheck = Named(new QTimer(this), "tmrFormCheck");
+    tmrFormCheck->setSingleShot(true);
+    tmrFormCheck->setInterval(kFormCheckPauseMs);
+
+    connect(memAutoresponder, &QPlainTextEdit::textChanged, tmrFormCheck, qOverload<>(&QTimer::start));
+    // An edit makes the running check's findings stale at once.
+    connect(memAutoresponder, &QPlainTextEdit::textChanged, this, [this] { m_checkStop.request_stop(); });
+    connect(tmrFormCheck, &QTimer::timeout, this,
+            [this] { guarded("memAutoresponderCheck", [this] { memAutoresponderCheck(); }); });
+}
+
+FormCodeStep::~FormCodeStep() {
+    stopFormCheck();
+}
+
+void FormCodeStep::read(TPageSettings& settings) const {
+    settings.memAutoresponder = memAutoresponder->text();
+}
+
+void FormCodeStep::apply(const TPageSettings& settings) {
+    memAutoresponder->setText(settings.memAutoresponder);
+}
+
+void FormCodeStep::stopFormCheck() {
+    m_checkStop.request_stop();
+    if (m_checkThread) {
         // A stopped check ends within a thousand tokens.
-        m_formCheckThread->waitForDone();
+        m_checkThread->waitForDone();
     }
 }
 
-void TfrmMain::memAutoresponderCheck() {
-    m_formCheckStop.request_stop();
-    m_formCheckStop = std::stop_source();
-    if (!m_formCheckThread) {
-        m_formCheckThread = std::make_unique<QThreadPool>();
-        m_formCheckThread->setMaxThreadCount(1);
+void FormCodeStep::memAutoresponderCheck() {
+    m_checkStop.request_stop();
+    m_checkStop = std::stop_source();
+    if (!m_checkThread) {
+        m_checkThread = std::make_unique<QThreadPool>();
+        m_checkThread->setMaxThreadCount(1);
     }
-    const std::stop_token stop = m_formCheckStop.get_token();
-    m_formCheckThread->start([this, stop, code = memAutoresponder->text()] {
+    const std::stop_token stop = m_checkStop.get_token();
+    m_checkThread->start([this, stop, code = memAutoresponder->text()] {
         std::vector<FormFinding> findings;
         std::string failure;
         try {
@@ -92,7 +129,7 @@ void TfrmMain::memAutoresponderCheck() {
         }
         QMetaObject::invokeMethod(
             this,
-            [this, stop, findings = std::move(findings), failure = std::move(failure)] {
+            [this, stop, findings = std::move(findings), failure = std::move(failure)]() mutable {
                 // An edit after the check finished makes its findings stale too.
                 if (stop.stop_requested()) {
                     return;
@@ -101,16 +138,17 @@ void TfrmMain::memAutoresponderCheck() {
                     if (!failure.empty()) {
                         throw Error("The form code could not be checked: " + failure);
                     }
-                    showFormFindings(findings);
+                    showFormFindings(std::move(findings));
                 });
             },
             Qt::QueuedConnection);
     });
 }
 
-void TfrmMain::showFormFindings(const std::vector<FormFinding>& findings) {
+void FormCodeStep::showFormFindings(std::vector<FormFinding> findings) {
+    m_findings = std::move(findings);
     lstFormCheck->clear();
-    for (const FormFinding& finding : findings) {
+    for (const FormFinding& finding : m_findings) {
         const SeverityLook look = lookOf(finding.severity);
         const QString message = ToQString(finding.message);
         auto* item = new QListWidgetItem(iconOf(look), message, lstFormCheck);

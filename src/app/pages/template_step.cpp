@@ -1,14 +1,18 @@
-// The template list and the preview of the chosen template.
+#include "pages/template_step.h"
+
 #include "bitmap_image.h"
 #include "compose/template_catalogue.h"
+#include "desktop/app_folders.h"
 #include "imaging/jpeg_decoder.h"
-#include "main_window.h"
+#include "pages/placer.h"
 #include "qt_text.h"
 #include "utils/file_io.h"
 
 #include <QComboBox>
+#include <QGroupBox>
 #include <QLabel>
 #include <QPixmap>
+#include <QVBoxLayout>
 
 namespace optiloom {
 
@@ -20,7 +24,47 @@ constexpr int kFileNameRole = Qt::UserRole;
 
 } // namespace
 
-std::string TfrmMain::shownTemplate() const {
+TemplateStep::TemplateStep(QWidget* page, const PageHost& host) : WizardPage(page), m_host(host) {
+    const Placer on(page);
+    on.title(QStringLiteral("Step 1: Select a template to customize"));
+    cbxTemplates = on.labelled(QStringLiteral("Template:"), 16, 52,
+                               [&] { return on.place(new QComboBox(page), "cbxTemplates", 72, 48, 193, 20); });
+    cbxTemplates->setEditable(false);
+    // The template list fills the box; until it has entries the box shows the design text.
+    cbxTemplates->setPlaceholderText(ToQString(TPageSettings{}.cbxTemplates));
+    cbxTemplates->setCurrentIndex(-1);
+    BoxLook(cbxTemplates);
+
+    bsSkinGroupBox1 = on.place(new QGroupBox(QStringLiteral("Preview"), page), "bsSkinGroupBox1", 288, 48, 400, 290);
+    Image1 = Named(new QLabel(bsSkinGroupBox1), "Image1");
+    // The preview is shown at its own size, centred and cut off at the box's edges, never scaled.
+    Image1->setAlignment(Qt::AlignCenter);
+    Image1->setScaledContents(false);
+    Image1->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
+    auto* fill = new QVBoxLayout(bsSkinGroupBox1);
+    fill->setContentsMargins(0, 0, 0, 0);
+    fill->addWidget(Image1);
+
+    // The list raises its change event when its shown text changes, by the user's choice or by a selection of
+    // the program (the list selecting its first entry at start-up).
+    connect(cbxTemplates, &QComboBox::currentIndexChanged, this, [this] { templateSelectionChanged(); });
+}
+
+void TemplateStep::read(TPageSettings& settings) const {
+    settings.cbxTemplates = shownTemplate();
+}
+
+void TemplateStep::apply(const TPageSettings& settings) {
+    // The template shown stays selected as it is, even when an earlier entry bears the same name.
+    if (settings.cbxTemplates != shownTemplate()) {
+        const int templateIndex = findTemplate(settings.cbxTemplates);
+        if (templateIndex >= 0) {
+            cbxTemplates->setCurrentIndex(templateIndex);
+        }
+    }
+}
+
+std::string TemplateStep::shownTemplate() const {
     // Until an entry is selected the box shows its placeholder: the design text, or the text it kept.
     if (cbxTemplates->currentIndex() < 0) {
         return ToBytes(cbxTemplates->placeholderText());
@@ -29,18 +73,18 @@ std::string TfrmMain::shownTemplate() const {
     return fileName.isValid() ? fileName.toByteArray().toStdString() : ToBytes(cbxTemplates->currentText());
 }
 
-int TfrmMain::findTemplate(const std::string& name) const {
+int TemplateStep::findTemplate(const std::string& name) const {
     const int index =
         cbxTemplates->findData(QByteArray(name.data(), static_cast<qsizetype>(name.size())), kFileNameRole);
     return index >= 0 ? index : cbxTemplates->findText(ToQString(name), Qt::MatchFixedString | Qt::MatchCaseSensitive);
 }
 
-void TfrmMain::ListTemplates() {
+void TemplateStep::ListTemplates() {
     // Removing the entries leaves the shown text as it was: the placeholder takes it over.
     cbxTemplates->setPlaceholderText(cbxTemplates->currentIndex() < 0 ? cbxTemplates->placeholderText()
                                                                       : cbxTemplates->currentText());
     cbxTemplates->clear();
-    for (const std::string& name : ListTemplateNames(TemplatesOf(m_folders))) {
+    for (const std::string& name : ListTemplateNames(TemplatesOf(m_host.folders()))) {
         cbxTemplates->addItem(ToQString(name), QByteArray(name.data(), static_cast<qsizetype>(name.size())));
     }
     if (cbxTemplates->count() > 0) {
@@ -49,7 +93,7 @@ void TfrmMain::ListTemplates() {
     }
 }
 
-void TfrmMain::templateSelectionChanged() {
+void TemplateStep::templateSelectionChanged() {
     // The box's change event: only when the shown text changes, whoever selected the entry. Another entry
     // of the same name, or the entry already shown, raises nothing.
     std::string shown = shownTemplate();
@@ -60,13 +104,13 @@ void TfrmMain::templateSelectionChanged() {
     guarded("cbxTemplatesChange", [this] { cbxTemplatesChange(); });
 }
 
-void TfrmMain::cbxTemplatesChange() {
+void TemplateStep::cbxTemplatesChange() {
     // What a screen reader says of the picture.
     const QString description = QStringLiteral("Preview of the template %1").arg(ToQString(shownTemplate()));
     Image1->setAccessibleName(description);
     Image1->setAccessibleDescription(description);
     Image1->setVisible(true);
-    const std::filesystem::path preview = PreviewFilePath(TemplatesOf(m_folders), shownTemplate());
+    const std::filesystem::path preview = PreviewFilePath(TemplatesOf(m_host.folders()), shownTemplate());
     if (IsExistingFile(preview)) {
         // Our own decoder, not Qt's image plugins; a damaged file throws before the shown picture is replaced.
         Bitmap picture = DecodeJpegFile(preview);

@@ -1,0 +1,230 @@
+#include "pages/last_page.h"
+
+#include "compose/page_output.h"
+#include "desktop/app_folders.h"
+#include "desktop/launcher.h"
+#include "desktop/local_page_server.h"
+#include "message_box.h"
+#include "pagecheck/page_check.h"
+#include "pages/placer.h"
+#include "publish/publish_settings.h"
+#include "qt_text.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStyle>
+#include <QTimer>
+
+#include <chrono>
+
+namespace optiloom {
+
+namespace {
+
+// How long changes of the page's own inputs must pause before the page is checked again.
+constexpr int kPageCheckPauseMs = 400;
+
+// Other local users can read the address while it is served (a browser's command line is public); a preview
+// nobody fetched in this time is taken down. A fetched one stays until the next preview replaces it, so the
+// browser can reload it.
+constexpr std::chrono::seconds kUnfetchedPreviewLifetime{60};
+
+constexpr int kControlRole = Qt::UserRole;
+constexpr int kStepRole = Qt::UserRole + 1;
+
+// The control that edits a finding's input: the settings fields and the two choices without a key are named after
+// the controls that edit them.
+QString controlOf(std::string_view input) {
+    if (input == kTemplateInput) {
+        return QStringLiteral("cbxTemplates");
+    }
+    if (input == kOutputInput) {
+        return QStringLiteral("rbtSaveWeb");
+    }
+    static constexpr std::pair<std::string_view, const char*> kControls[] = {
+        {"Title", "edtTitle"},           {"Metatags", "memMetatags"},
+        {"Headline", "memHeadline"},     {"Introduction", "memIntroduction"},
+        {"HColor", "cbxHColor"},         {"HFont", "cbxHFont"},
+        {"HSize", "cbxHSize"},           {"IColor", "cbxIColor"},
+        {"IFont", "cbxIFont"},           {"ISize", "cbxISize"},
+        {"BColor", "cbxBColor"},         {"BFont", "cbxBFont"},
+        {"BSize", "cbxBSize"},           {"Bullet1", "memBullet1"},
+        {"Bullet2", "memBullet2"},       {"Bullet3", "memBullet3"},
+        {"Bullet4", "memBullet4"},       {"Bullet5", "memBullet5"},
+        {"Bullet6", "memBullet6"},       {"Autoresponder", "memAutoresponder"},
+        {"Filename", "edtFilename"},     {"HUnderline", "chkHUnderline"},
+        {"HItalic", "chkHItalic"},       {"HBold", "chkHBold"},
+        {"IUnderline", "chkIUnderline"}, {"IItalic", "chkIItalic"},
+        {"IBold", "chkIBold"},           {"BUnderline", "chkBUnderline"},
+        {"BItalic", "chkBItalic"},       {"BBold", "chkBBold"},
+    };
+    for (const auto& [key, control] : kControls) {
+        if (key == input) {
+            return QString::fromLatin1(control);
+        }
+    }
+    return {};
+}
+
+// The page of the stack a step is on: Step 1 to Step 4 follow the welcome page, the last page follows them.
+int pageOf(WizardStep step) {
+    return static_cast<int>(step);
+}
+
+QIcon severityIcon(FindingSeverity severity) {
+    QStyle* style = QApplication::style();
+    switch (severity) {
+    case FindingSeverity::PageBroken:
+    case FindingSeverity::FormBroken:
+        return style->standardIcon(QStyle::SP_MessageBoxCritical);
+    case FindingSeverity::Warning:
+        return style->standardIcon(QStyle::SP_MessageBoxWarning);
+    case FindingSeverity::Note:
+        return style->standardIcon(QStyle::SP_MessageBoxInformation);
+    }
+    return {};
+}
+
+QString severityText(FindingSeverity severity) {
+    std::string name(SeverityName(severity));
+    name[0] = static_cast<char>(name[0] - 'a' + 'A');
+    return ToQString(name);
+}
+
+} // namespace
+
+LastPage::LastPage(QWidget* page, PageHost& host) : WizardPage(page), m_host(host) {
+    const Placer on(page);
+    on.title(QStringLiteral(
+                 "Congratulations! You are ready to use your squeeze page. Select what you want to do with your code."),
+             12, 8);
+    rbtSaveWeb = on.place(new QRadioButton(QStringLiteral("Save as web page"), page), "rbtSaveWeb", 36, 35, 189, 25);
+    edtFilename = on.labelled(QStringLiteral("Output filename:"), 60, 65,
+                              [&] { return on.lineBox("edtFilename", 154, 62, 121, 18); });
+    edtFilename->setText(ToQString(TPageSettings{}.edtFilename));
+    rbtClipboard =
+        on.place(new QRadioButton(QStringLiteral("Place code in your clipboard to paste in your html editor"), page),
+                 "rbtClipboard", 36, 86, 393, 25);
+    rbtSaveWeb->setChecked(true);
+    btnFinish = on.button("btnFinish", QStringLiteral("Finish"), 39, 127, 97, 25);
+    btnPreview = on.button("btnPreview", QStringLiteral("Preview"), 144, 127, 97, 25);
+    btnPublish = on.button("btnPublish", QStringLiteral("Publish..."), 249, 127, 97, 25);
+    lblPublishDestination =
+        on.place(new QLabel(QString::fromLatin1(kNoWebHostText.data(), kNoWebHostText.size()), page),
+                 "lblPublishDestination", 39, 160, 640, 17);
+    lblPublishDestination->setTextFormat(Qt::PlainText);
+    // The web host settings, reachable at any time; Publish... itself publishes once they are set.
+    btnPublishChange = on.button("btnPublishChange", QStringLiteral("Change..."), 690, 157, 70, 23);
+    btnPublishChange->setAccessibleName(QStringLiteral("Change the web host settings"));
+    lblPageCheck = Named(on.label(QStringLiteral("Page check:"), 39, 185), "lblPageCheck");
+    lstPageCheck = on.place(new QListWidget(page), "lstPageCheck", 39, 203, 720, 172);
+    lstPageCheck->setWordWrap(true);
+    lstPageCheck->setAccessibleName(QStringLiteral("Page check"));
+    lblPageCheck->setBuddy(lstPageCheck);
+    tmrPageCheck = Named(new QTimer(this), "tmrPageCheck");
+    tmrPageCheck->setSingleShot(true);
+    tmrPageCheck->setInterval(kPageCheckPauseMs);
+
+    ChainTabOrder(
+        {rbtSaveWeb, edtFilename, rbtClipboard, btnFinish, btnPreview, btnPublish, btnPublishChange, lstPageCheck});
+
+    connect(btnFinish, &QPushButton::clicked, this,
+            [this] { guarded("btnFinishClick", [this] { btnFinishClick(); }); });
+    connect(btnPreview, &QPushButton::clicked, this,
+            [this] { guarded("btnPreviewClick", [this] { btnPreviewClick(); }); });
+    // The page check follows this page's own inputs once typing pauses; the other pages' inputs cannot change
+    // while it shows, except by Load Configuration, which refreshes it itself.
+    connect(edtFilename, &QLineEdit::textChanged, tmrPageCheck, qOverload<>(&QTimer::start));
+    connect(rbtClipboard, &QRadioButton::toggled, tmrPageCheck, qOverload<>(&QTimer::start));
+    connect(tmrPageCheck, &QTimer::timeout, this,
+            [this] { guarded("lstPageCheckRefresh", [this] { lstPageCheckRefresh(); }); });
+    connect(lstPageCheck, &QListWidget::itemActivated, this, [this](const QListWidgetItem* item) {
+        guarded("lstPageCheckActivated", [this, item] { lstPageCheckActivated(item); });
+    });
+}
+
+void LastPage::read(TPageSettings& settings) const {
+    settings.rbtSaveWeb = rbtSaveWeb->isChecked();
+    settings.edtFilename = ToBytes(edtFilename->text());
+    settings.rbtClipboard = rbtClipboard->isChecked();
+}
+
+void LastPage::apply(const TPageSettings& settings) {
+    if (settings.rbtClipboard && !settings.rbtSaveWeb) {
+        rbtClipboard->setChecked(true);
+    } else {
+        rbtSaveWeb->setChecked(true);
+    }
+    edtFilename->setText(ToQString(settings.edtFilename));
+}
+
+QWidget* LastPage::firstInput() const {
+    return rbtClipboard->isChecked() ? rbtClipboard : rbtSaveWeb;
+}
+
+void LastPage::btnFinishClick() {
+    // A file error (the template unreadable, the page file not written) escapes to the error reporter,
+    // so no confirmation is shown.
+    const AppFolders& folders = m_host.folders();
+    const PageOutputResult result = FinishPage(TemplatesOf(folders), folders.userDir, m_host.readSettings());
+    if (result.outcome == OutputOutcome::Produced) {
+        // Plain text, the page read in its template's encoding, replacing whatever the clipboard held; an empty
+        // page too.
+        QGuiApplication::clipboard()->setText(ToQString(result.page, result.pageEncoding));
+    }
+    m_host.messages().show(result.kind == MessageKind::Error ? MessageBox::Kind::Error : MessageBox::Kind::Information,
+                           ToQString(result.message));
+}
+
+void LastPage::btnPreviewClick() {
+    // Whatever the output choice: the page file's bytes, never the Output folder or the clipboard.
+    const TPageSettings settings = m_host.readSettings();
+    std::string page = PageFileFromFolder(TemplatesOf(m_host.folders()), settings);
+    if (page.empty()) {
+        m_host.messages().show(MessageBox::Kind::Information, ToQString(EmptyPreviewMessage(settings.cbxTemplates)));
+        return;
+    }
+    LocalPageServer& server = m_host.pageServer();
+    if (!m_previewAddress.empty()) {
+        server.removePages(m_previewAddress);
+        m_previewAddress.clear();
+    }
+    m_previewAddress = server.addPage("preview.html", std::move(page), "text/html", kUnfetchedPreviewLifetime);
+    if (!m_host.launcher().openInBrowser(m_previewAddress)) {
+        m_host.messages().show(MessageBox::Kind::Information,
+                               ToQString("No web browser could be started to show the preview. Open this address in "
+                                         "your browser to see it:\n" +
+                                         m_previewAddress));
+    }
+}
+
+void LastPage::lstPageCheckRefresh() {
+    const std::vector<PageFinding> findings = CheckPageFromFolder(TemplatesOf(m_host.folders()), m_host.readSettings());
+    lstPageCheck->clear();
+    for (const PageFinding& finding : findings) {
+        auto* item = new QListWidgetItem(severityIcon(finding.severity), ToQString(finding.message), lstPageCheck);
+        // A screen reader says how much it matters before what it is, as the icon shows it.
+        item->setData(Qt::AccessibleTextRole, severityText(finding.severity) + QStringLiteral(": ") + item->text());
+        item->setData(kControlRole, controlOf(finding.input));
+        item->setData(kStepRole, pageOf(finding.step));
+    }
+    if (lstPageCheck->count() > 0) {
+        lstPageCheck->setCurrentRow(0);
+    }
+}
+
+void LastPage::lstPageCheckActivated(const QListWidgetItem* item) {
+    const int step = item->data(kStepRole).toInt();
+    const QString control = item->data(kControlRole).toString();
+    if (step <= 0 || control.isEmpty()) {
+        return;
+    }
+    emit inputWanted(step, control);
+}
+
+} // namespace optiloom

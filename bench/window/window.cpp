@@ -3,6 +3,8 @@
 //   the toolkit's floor:
 //   a bare QPlainTextEdit of the same size, the same paste, and a button that reads the text and confirms;
 //   once as one line (many services hand out one-line embeds) and once as 80-character lines;
+// - opening the last page with 2 MB of form code, checked on step 4 before or not yet: the longest the window's
+//   thread is held up between the click on Next and the page check's list filled;
 // - choosing another template on step 1 (its preview decoded and shown);
 // - Load Configuration of a 3 MB settings.dat.
 #include "../run_qt_benchmarks.h"
@@ -16,7 +18,9 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QLabel>
+#include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
@@ -25,6 +29,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -180,6 +186,69 @@ void BM_PasteFloor(benchmark::State& state) {
     state.SetLabel(oneLine ? "one line" : "80-character lines");
 }
 
+// Runs the event loop until done() holds, with a timer due every millisecond whose lateness is how long the
+// window's thread was held up; returns the longest such wait in milliseconds.
+template <class Done> double longestStallUntil(Done&& done) {
+    QElapsedTimer clock;
+    clock.start();
+    qint64 last = clock.nsecsElapsed();
+    qint64 longest = 0;
+    QTimer beat;
+    beat.setTimerType(Qt::PreciseTimer);
+    beat.setInterval(1);
+    QObject::connect(&beat, &QTimer::timeout, [&] {
+        const qint64 now = clock.nsecsElapsed();
+        longest = std::max(longest, now - last);
+        last = now;
+    });
+    beat.start();
+    while (!done()) {
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+    longest = std::max(longest, clock.nsecsElapsed() - last);
+    return static_cast<double>(longest) / 1e6;
+}
+
+// Next from step 4 to the last page, whose page check runs on the 2 MB code: the click itself and the longest
+// wait of the window's thread until the list is filled, and the time until it is.
+void BM_OpenLastPage(benchmark::State& state) {
+    const bool checkedOnStep4 = state.range(0) == 1;
+    Window window;
+    window.click("btnStart");
+    (*window).ensurePages();
+    // Not checked yet: the code is set just before Next, well within the typing pause.
+    control<QTimer>(window.get(), "tmrFormCheck")->setInterval(checkedOnStep4 ? 0 : 10000);
+    auto* pageCheck = control<QListWidget>(window.get(), "lstPageCheck");
+    auto* advice = control<QListWidget>(window.get(), "lstFormCheck");
+    TPageSettings settings = (*window).readSettings();
+    const std::string code = formCode(false).toStdString();
+    double longest = 0;
+    double click = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        (*window).selectPage(4);
+        settings.memAutoresponder = settings.memAutoresponder == code ? "\r\n" + code : code;
+        (*window).applySettings(settings);
+        advice->clear();
+        pageCheck->clear();
+        if (checkedOnStep4) {
+            while (advice->count() == 0) {
+                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+            }
+        }
+        settle();
+        state.ResumeTiming();
+        QElapsedTimer clicked;
+        clicked.start();
+        QTest::mouseClick(control<QPushButton>(window.get(), "btnNext"), Qt::LeftButton);
+        click = std::max(click, static_cast<double>(clicked.nsecsElapsed()) / 1e6);
+        longest = std::max({longest, click, longestStallUntil([&] { return pageCheck->count() > 0; })});
+    }
+    state.counters["click_ms"] = click;
+    state.counters["longest_stall_ms"] = longest;
+    state.SetLabel(checkedOnStep4 ? "checked on step 4" : "not checked yet");
+}
+
 void BM_ChooseTemplate(benchmark::State& state) {
     Window window;
     window.click("btnStart");
@@ -223,6 +292,7 @@ void threeRuns(benchmark::internal::Benchmark* bench) {
 
 BENCHMARK(BM_PasteNextFinish)->Arg(1)->Arg(0)->Apply(threeRuns);
 BENCHMARK(BM_PasteFloor)->Arg(1)->Arg(0)->Apply(threeRuns);
+BENCHMARK(BM_OpenLastPage)->Arg(1)->Arg(0)->Apply(threeRuns);
 BENCHMARK(BM_ChooseTemplate)->Unit(benchmark::kMillisecond)->MinTime(1.0)->UseRealTime();
 BENCHMARK(BM_LoadConfiguration3MB)->Apply(threeRuns);
 

@@ -42,7 +42,7 @@ void TfrmMain::buildPagesOnDemand() {
     m_pages[3] = new BulletsStep(ntbMain->widget(3));
     m_formCodeStep = new FormCodeStep(ntbMain->widget(4));
     m_pages[4] = m_formCodeStep;
-    m_lastPage = new LastPage(ntbMain->widget(kLastPage), *this);
+    m_lastPage = new LastPage(ntbMain->widget(kLastPage), *this, *m_formCodeStep);
     m_pages[kLastPage] = m_lastPage;
     connect(m_lastPage, &LastPage::inputWanted, this, [this](int index, const QString& control) {
         guarded("lstPageCheckActivated", [&] { showInput(index, control); });
@@ -99,7 +99,9 @@ bool TfrmMain::confirmPublishDespiteFindings(std::string_view page, const TPageS
         return true;
     }
     QString broken;
-    for (const PageFinding& finding : CheckPage(page, inputs)) {
+    // Step 4's findings when they are those of the code as it stands; else the form check runs here.
+    const std::shared_ptr<const CheckedFormCode> form = m_formCodeStep->lastCheck();
+    for (const PageFinding& finding : form ? CheckPage(page, inputs, *form) : CheckPage(page, inputs)) {
         if (finding.severity == FindingSeverity::PageBroken) {
             broken += QStringLiteral("\n\n") + ToQString(finding.message);
         }

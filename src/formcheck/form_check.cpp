@@ -3,6 +3,7 @@
 #include "formcheck/form_checker.h"
 
 #include <algorithm>
+#include <atomic>
 
 namespace optiloom {
 
@@ -30,7 +31,18 @@ void Checker::add(FindingSeverity severity, FormFindingKind kind, std::string me
 using form_checking::Cancelled;
 using form_checking::Checker;
 
+namespace {
+
+std::atomic<std::uint64_t> runs{0};
+
+} // namespace
+
+std::uint64_t FormCheckRuns() {
+    return runs.load();
+}
+
 std::vector<FormFinding> CheckFormCode(std::string_view code) {
+    ++runs;
     if (TrimHtmlSpace(code).empty()) {
         return {};
     }
@@ -38,6 +50,7 @@ std::vector<FormFinding> CheckFormCode(std::string_view code) {
 }
 
 std::vector<FormFinding> CheckFormCode(std::string_view code, std::stop_token stop) {
+    ++runs;
     if (TrimHtmlSpace(code).empty()) {
         return {};
     }

@@ -4,6 +4,7 @@
 #include "formcheck/email_services.h"
 #include "html/finding_severity.h"
 
+#include <cstdint>
 #include <stop_token>
 #include <string>
 #include <string_view>
@@ -54,6 +55,9 @@ std::vector<FormFinding> CheckFormCode(std::string_view code);
 
 // The same, given up as soon as stop is requested (then the findings are empty).
 std::vector<FormFinding> CheckFormCode(std::string_view code, std::stop_token stop);
+
+// How many times the check has been started in this process: lets a test see that a code text is checked once.
+std::uint64_t FormCheckRuns();
 
 // One run of the check and the code text it ran on: whoever needs the findings again (the page check) takes
 // them from here instead of checking the same code a second time.

@@ -1,16 +1,16 @@
 // Step 4: the autoresponder's form code and the advice on it. The check runs on a worker thread once typing
-// pauses, so that a huge paste never holds up the window; a newer edit stops the older check.
+// pauses, so that a huge paste never holds up the window; a newer edit stops the older check. Its findings serve
+// the last page's check too: each code text is checked once.
 #pragma once
 
 #include "formcheck/form_check.h"
+#include "pages/check_thread.h"
 #include "pages/wizard_page.h"
 
 #include <memory>
-#include <stop_token>
 #include <vector>
 
 class QListWidget;
-class QThreadPool;
 class QTimer;
 
 namespace optiloom {
@@ -21,22 +21,41 @@ class FormCodeStep : public WizardPage {
     Q_OBJECT
 public:
     explicit FormCodeStep(QWidget* page);
-    // Stops the check and waits for its thread, which ends within a thousand tokens.
-    ~FormCodeStep() override;
+
+    // Code shorter than this is checked on the window's thread when its findings are wanted at once: it takes
+    // well under a frame.
+    static constexpr std::size_t kCheckAtOnceBytes = 64 * 1024;
 
     void read(TPageSettings& settings) const override;
     void apply(const TPageSettings& settings) override;
 
-private:
-    void memAutoresponderCheck();
-    void stopFormCheck();
-    void showFormFindings(std::vector<FormFinding> findings);
+    // Whether the findings of the code the box holds are there: no edit since the last check ran to its end.
+    bool upToDate() const { return m_state == CheckState::Done; }
+    // The last check that ran to its end and the code it ran on; null before the first and after a check failed.
+    std::shared_ptr<const CheckedFormCode> lastCheck() const { return m_lastCheck; }
+    // Checks the code now instead of after the typing pause, unless its findings are there or on their way: short
+    // code at once, longer code on the worker thread. checked() follows either way, before this returns for
+    // short code.
+    void checkNow();
 
-    // The check's one worker thread, and the stop of the check last started.
-    std::unique_ptr<QThreadPool> m_checkThread;
-    std::stop_source m_checkStop;
-    // What the last check that ran to its end found.
-    std::vector<FormFinding> m_findings;
+signals:
+    // A check ran to its end on the code the box holds; its findings are listed and in lastCheck().
+    void checked();
+
+private:
+    enum class CheckState {
+        Waiting, // edited since the last check: the check waits for typing to pause, or for checkNow
+        Running, // the check of the code the box holds runs on the worker thread
+        Done,    // the last check ran on the code the box holds
+    };
+
+    void memAutoresponderCheck();
+    // Lists the findings of a check that ran to its end (null: the check failed) and tells checked().
+    void showFormFindings(std::shared_ptr<const CheckedFormCode> check);
+
+    CheckState m_state = CheckState::Waiting;
+    CheckThread m_checkThread;
+    std::shared_ptr<const CheckedFormCode> m_lastCheck;
 
     Memo* memAutoresponder = nullptr;
     // Advice on the pasted code, refreshed once typing pauses.

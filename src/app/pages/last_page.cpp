@@ -6,18 +6,20 @@
 #include "desktop/local_page_server.h"
 #include "message_box.h"
 #include "pagecheck/page_check.h"
+#include "pages/form_code_step.h"
 #include "pages/placer.h"
 #include "publish/publish_settings.h"
 #include "qt_text.h"
+#include "settings/settings_fields.h"
+#include "severity_view.h"
 
-#include <QApplication>
 #include <QClipboard>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QStyle>
 #include <QTimer>
 
 #include <chrono>
@@ -76,29 +78,21 @@ int pageOf(WizardStep step) {
     return static_cast<int>(step);
 }
 
-QIcon severityIcon(FindingSeverity severity) {
-    QStyle* style = QApplication::style();
-    switch (severity) {
-    case FindingSeverity::PageBroken:
-    case FindingSeverity::FormBroken:
-        return style->standardIcon(QStyle::SP_MessageBoxCritical);
-    case FindingSeverity::Warning:
-        return style->standardIcon(QStyle::SP_MessageBoxWarning);
-    case FindingSeverity::Note:
-        return style->standardIcon(QStyle::SP_MessageBoxInformation);
+// The bytes of the texts the page is made of: what the page check's time grows with.
+std::size_t inputBytes(const TPageSettings& settings) {
+    std::size_t bytes = 0;
+    for (const SettingsField& field : kSettingsFields) {
+        if (field.text != nullptr) {
+            bytes += (settings.*field.text).size();
+        }
     }
-    return {};
-}
-
-QString severityText(FindingSeverity severity) {
-    std::string name(SeverityName(severity));
-    name[0] = static_cast<char>(name[0] - 'a' + 'A');
-    return ToQString(name);
+    return bytes;
 }
 
 } // namespace
 
-LastPage::LastPage(QWidget* page, PageHost& host) : WizardPage(page), m_host(host) {
+LastPage::LastPage(QWidget* page, PageHost& host, FormCodeStep& formStep)
+    : WizardPage(page), m_host(host), m_formStep(formStep) {
     const Placer on(page);
     on.title(QStringLiteral(
                  "Congratulations! You are ready to use your squeeze page. Select what you want to do with your code."),
@@ -145,6 +139,11 @@ LastPage::LastPage(QWidget* page, PageHost& host) : WizardPage(page), m_host(hos
             [this] { guarded("lstPageCheckRefresh", [this] { lstPageCheckRefresh(); }); });
     connect(lstPageCheck, &QListWidget::itemActivated, this, [this](const QListWidgetItem* item) {
         guarded("lstPageCheckActivated", [this, item] { lstPageCheckActivated(item); });
+    });
+    connect(&formStep, &FormCodeStep::checked, this, [this] {
+        if (m_pageCheckWanted) {
+            guarded("lstPageCheckRefresh", [this] { runPageCheck(); });
+        }
     });
 }
 
@@ -204,12 +203,70 @@ void LastPage::btnPreviewClick() {
 }
 
 void LastPage::lstPageCheckRefresh() {
-    const std::vector<PageFinding> findings = CheckPageFromFolder(TemplatesOf(m_host.folders()), m_host.readSettings());
+    if (m_formStep.upToDate()) {
+        runPageCheck();
+        return;
+    }
+    // Step 4's check of the code runs now, and its end runs the page check.
+    m_pageCheckWanted = true;
+    m_formStep.checkNow();
+}
+
+void LastPage::runPageCheck() {
+    m_pageCheckWanted = false;
+    // A check still running is of inputs that have changed since.
+    m_checkThread.stop();
+    TPageSettings settings = m_host.readSettings();
+    TemplateFolders templates = TemplatesOf(m_host.folders());
+    // Null when step 4's check failed: the page check then runs the form check itself.
+    std::shared_ptr<const CheckedFormCode> form = m_formStep.lastCheck();
+    if (inputBytes(settings) < FormCodeStep::kCheckAtOnceBytes) {
+        showPageFindings(form ? CheckPageFromFolder(templates, settings, *form)
+                              : CheckPageFromFolder(templates, settings));
+        return;
+    }
+    m_checkThread.start([this, templates = std::move(templates), settings = std::move(settings),
+                         form = std::move(form)](std::stop_token stop) {
+        if (stop.stop_requested()) {
+            return;
+        }
+        std::vector<PageFinding> findings;
+        std::exception_ptr failure;
+        try {
+            findings =
+                form ? CheckPageFromFolder(templates, settings, *form) : CheckPageFromFolder(templates, settings);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (stop.stop_requested()) {
+            return;
+        }
+        QMetaObject::invokeMethod(
+            this,
+            [this, stop, findings = std::move(findings), failure] {
+                // A newer check started after this one finished.
+                if (stop.stop_requested()) {
+                    return;
+                }
+                guarded("lstPageCheckRefresh", [this, &findings, &failure] {
+                    if (failure) {
+                        std::rethrow_exception(failure);
+                    }
+                    showPageFindings(findings);
+                });
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void LastPage::showPageFindings(const std::vector<PageFinding>& findings) {
     lstPageCheck->clear();
     for (const PageFinding& finding : findings) {
-        auto* item = new QListWidgetItem(severityIcon(finding.severity), ToQString(finding.message), lstPageCheck);
-        // A screen reader says how much it matters before what it is, as the icon shows it.
-        item->setData(Qt::AccessibleTextRole, severityText(finding.severity) + QStringLiteral(": ") + item->text());
+        const QString message = ToQString(finding.message);
+        auto* item = new QListWidgetItem(SeverityIcon(finding.severity), message, lstPageCheck);
+        // A screen reader says how much it matters before what it is, as the sign shows it.
+        item->setData(Qt::AccessibleTextRole, SeverityAccessibleText(finding.severity, message));
+        item->setToolTip(SeverityText(finding.severity));
         item->setData(kControlRole, controlOf(finding.input));
         item->setData(kStepRole, pageOf(finding.step));
     }

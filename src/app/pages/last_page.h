@@ -1,10 +1,14 @@
 // The last page: what to do with the finished page (save it as a web page or place it on the clipboard, preview
-// it, publish it) and the page check, what the web's audits would hold against the page Finish would write.
+// it, publish it) and the page check, what the web's audits would hold against the page Finish would write. The
+// page check takes step 4's findings on the form code and runs on a worker thread of its own, as step 4's check
+// does; a newer check replaces the older.
 #pragma once
 
+#include "pages/check_thread.h"
 #include "pages/wizard_page.h"
 
 #include <string>
+#include <vector>
 
 class QLabel;
 class QLineEdit;
@@ -16,10 +20,13 @@ class QTimer;
 
 namespace optiloom {
 
+class FormCodeStep;
+struct PageFinding;
+
 class LastPage : public WizardPage {
     Q_OBJECT
 public:
-    LastPage(QWidget* page, PageHost& host);
+    LastPage(QWidget* page, PageHost& host, FormCodeStep& formStep);
 
     // The output choice and the file name.
     void read(TPageSettings& settings) const override;
@@ -29,7 +36,9 @@ public:
     // The chosen output, never the file name, where a key typed next would replace the selected name.
     QWidget* firstInput() const override;
 
-    // Checks the page Finish would write and lists the findings, the most severe first.
+    // Checks the page Finish would write and lists the findings, the most severe first, once step 4's findings on
+    // the form code are there. Inputs as short as step 4's code checked at once are checked before this returns,
+    // so the list is never seen empty; longer ones on the worker thread.
     void lstPageCheckRefresh();
 
     // Publishing's controls on this page, which the window's publishing drives.
@@ -44,11 +53,17 @@ signals:
     void inputWanted(int index, const QString& control);
 
 private:
+    void runPageCheck();
+    void showPageFindings(const std::vector<PageFinding>& findings);
     void btnFinishClick();
     void btnPreviewClick();
     void lstPageCheckActivated(const QListWidgetItem* item);
 
     PageHost& m_host;
+    FormCodeStep& m_formStep;
+    // A refresh waits for step 4's check of the code.
+    bool m_pageCheckWanted = false;
+    CheckThread m_checkThread;
     // The address of the last preview, which the next one replaces.
     std::string m_previewAddress;
 

@@ -54,7 +54,7 @@ void TfrmMain::btnStartClick() {
     panWizard->setVisible(true);
     btnBack->setEnabled(false);
     btnNext->setEnabled(true);
-    // From page 1 itself nothing changes page, so Back stays disabled until the next page change.
+    // From step 1 itself nothing changes page, so Back stays disabled until the next page change.
     selectPage(1);
     focusFirstInput();
 }

@@ -7,36 +7,14 @@ By default MLST reports pyftpdlib's usual facts, without a file's mode (as vsftp
 only in LIST); with mlst-unix-mode it reports "unix.mode" too, as ProFTPD and Pure-FTPd do."""
 import signal
 import sys
-import time
 
-from OpenSSL import crypto
 from pyftpdlib.authorizers import DummyAuthorizer
 from pyftpdlib.handlers import TLS_DTPHandler, TLS_FTPHandler
 from pyftpdlib.servers import FTPServer
 
+from test_certificate import make_certificate
+
 LIFETIME_SECONDS = 600
-
-
-def make_certificate(path):
-    key = crypto.PKey()
-    key.generate_key(crypto.TYPE_RSA, 2048)
-    cert = crypto.X509()
-    cert.set_version(2)
-    cert.get_subject().CN = "localhost"
-    cert.set_serial_number(int(time.time() * 1000))
-    cert.gmtime_adj_notBefore(-60)
-    cert.gmtime_adj_notAfter(24 * 3600)
-    cert.set_issuer(cert.get_subject())
-    cert.set_pubkey(key)
-    cert.add_extensions([
-        crypto.X509Extension(b"basicConstraints", True, b"CA:TRUE"),
-        crypto.X509Extension(b"subjectAltName", False, b"IP:127.0.0.1,DNS:localhost"),
-    ])
-    cert.sign(key, "sha256")
-    with open(path, "wb") as out:
-        out.write(crypto.dump_certificate(crypto.FILETYPE_PEM, cert))
-        out.write(crypto.dump_privatekey(crypto.FILETYPE_PEM, key))
-    return "SHA256:" + cert.digest("sha256").decode()
 
 
 class DataHandler(TLS_DTPHandler):

@@ -22,6 +22,8 @@ public:
         int clockOffsetSeconds = 0;
         // Buckets that refuse ACLs, as Amazon S3 does when the owner enforces object ownership.
         std::vector<std::string> aclsDisabled;
+        // HTTPS with a fresh self-signed certificate (for 127.0.0.1 and localhost) instead of HTTP.
+        bool tls = false;
     };
 
     S3Server() : S3Server(Options{}) {}
@@ -30,6 +32,9 @@ public:
                                          (m_dir.path() / "swift").string()};
         if (options.clockOffsetSeconds != 0) {
             command.insert(command.end(), {"--clock-offset", std::to_string(options.clockOffsetSeconds)});
+        }
+        if (options.tls) {
+            command.emplace_back("--tls");
         }
         for (const std::string& bucket : options.aclsDisabled) {
             command.insert(command.end(), {"--acls-disabled", bucket});
@@ -41,13 +46,25 @@ public:
                                      std::to_string(kServerStartLimit.count()) +
                                      " seconds (scripts/install-deps test installs it). Its log: " + log());
         }
-        m_port = std::stoi(ready->substr(6));
+        // "ready PORT" or, with tls, "ready PORT FINGERPRINT PLAINPORT".
+        const size_t space = ready->find(' ', 6);
+        m_port = std::stoi(ready->substr(6, space - 6));
+        m_plainPort = m_port;
+        if (space != std::string::npos) {
+            const size_t last = ready->rfind(' ');
+            m_fingerprint = ready->substr(space + 1, last - space - 1);
+            m_plainPort = std::stoi(ready->substr(last + 1));
+        }
     }
 
     int port() const { return m_port; }
     std::string endpoint(const std::string& host = "127.0.0.1") const {
-        return "http://" + host + ":" + std::to_string(m_port);
+        return (m_fingerprint.empty() ? "http://" : "https://") + host + ":" + std::to_string(m_port);
     }
+    // With tls: the certificate's SHA256 fingerprint ("SHA256:AB:CD:...").
+    const std::string& fingerprint() const { return m_fingerprint; }
+    // With tls: the certificate (PEM), its own authority.
+    fs::path certificate() const { return m_dir.path() / "swift" / "proxy.pem"; }
     std::string log() const { return ReadText(m_dir.path() / "swift.log"); }
     // SIGSTOP stops every server at once (they share the process); SIGCONT resumes them.
     void signal(int number) const { m_process->signal(number); }
@@ -99,8 +116,8 @@ private:
     HttpReply swift(const std::string& method, const std::string& path) {
         if (m_token.empty()) {
             const HttpReply auth =
-                HttpExchange(m_port, std::string("GET /auth/v1.0 HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Auth-User: ") +
-                                         kKeyId + "\r\nX-Auth-Key: " + kSecret + "\r\nConnection: close\r\n\r\n");
+                HttpExchange(m_plainPort, std::string("GET /auth/v1.0 HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Auth-User: ") +
+                                              kKeyId + "\r\nX-Auth-Key: " + kSecret + "\r\nConnection: close\r\n\r\n");
             m_token = header(auth, "x-auth-token");
         }
         std::string encoded;
@@ -113,13 +130,16 @@ private:
                 encoded += {'%', kDigits[byte >> 4], kDigits[byte & 15]};
             }
         }
-        return HttpExchange(m_port, method + " /v1/AUTH_test/" + encoded +
-                                        " HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Auth-Token: " + m_token +
-                                        "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+        return HttpExchange(m_plainPort, method + " /v1/AUTH_test/" + encoded +
+                                             " HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Auth-Token: " + m_token +
+                                             "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
     }
 
     TempDir m_dir;
     int m_port = 0;
+    // Swift's own API is asked over plain HTTP, on this port.
+    int m_plainPort = 0;
+    std::string m_fingerprint;
     std::string m_token;
     std::unique_ptr<ChildProcess> m_process;
 };

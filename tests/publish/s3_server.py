@@ -1,12 +1,14 @@
 #!/usr/bin/python3
 """S3-compatible object storage for the publishing tests: OpenStack Swift with its s3api and tempauth middlewares.
 
-    s3_server.py ROOT [--clock-offset SECONDS] [--acls-disabled BUCKET]...
+    s3_server.py ROOT [--tls] [--clock-offset SECONDS] [--acls-disabled BUCKET]...
 
 Everything lives in ROOT: the configuration, the rings (one replica on one device), the stored objects and the
 log. The proxy, account, container and object servers run in this one process on loopback ports, one green thread
 each (Swift forks workers that switch to the "swift" user when it runs as root; workers = 0 keeps them here).
-Prints "ready PORT" once the proxy listens, and serves until stopped (at most ten minutes).
+Prints "ready PORT" once the proxy listens, and serves until stopped (at most ten minutes). With --tls the proxy
+speaks HTTPS with a fresh self-signed certificate for 127.0.0.1 and localhost, and plain HTTP on a second port for
+the tests' own checks: "ready PORT SHA256:AB:CD:... PLAINPORT".
 
 The S3 access key is "test:tester", its secret "testing". Requests are signed with AWS Signature Version 4 and
 checked by s3api: a wrong secret, a wrong payload hash or a clock more than fifteen minutes off is refused.
@@ -147,6 +149,7 @@ def build_ring(root, kind, port):
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("root")
+    parser.add_argument("--tls", action="store_true")
     parser.add_argument("--clock-offset", type=float, default=0)
     parser.add_argument("--acls-disabled", action="append", default=[])
     args = parser.parse_args()
@@ -233,11 +236,23 @@ use = egg:swift#slo
 use = egg:swift#dlo
 """ % SECRET_KEY)
 
+    port = sockets["proxy"].getsockname()[1]
+    ready = "ready %d" % port
+    if args.tls:
+        from test_certificate import make_certificate
+
+        certificate = os.path.join(root, "proxy.pem")
+        plain = listen()
+        ready += " %s %d" % (make_certificate(certificate), plain.getsockname()[1])
+        sockets["proxy"] = eventlet.wrap_ssl(sockets["proxy"], certfile=certificate, server_side=True)
+
     pool = eventlet.GreenPool()
     null_log = open(os.devnull, "w")
     for kind, sock in sockets.items():
         app = loadapp(os.path.join(root, kind + "-server.conf"))
         pool.spawn_n(eventlet.wsgi.server, sock, app, log=null_log, minimum_chunk_size=65536)
+        if kind == "proxy" and args.tls:
+            pool.spawn_n(eventlet.wsgi.server, plain, app, log=null_log, minimum_chunk_size=65536)
 
     def drain_log():
         while True:
@@ -246,7 +261,7 @@ use = egg:swift#dlo
             sys.stderr.flush()
 
     pool.spawn_n(drain_log)
-    print("ready %d" % sockets["proxy"].getsockname()[1], flush=True)
+    print(ready, flush=True)
     # A test that dies without stopping the server does not leave it running for long.
     signal.alarm(LIFETIME_SECONDS)
     pool.waitall()

@@ -266,6 +266,37 @@ TEST_F(S3Publish, publicReadOnABucketWithoutAcls_saysToUseABucketPolicy) {
     EXPECT_EQ(server().object("pages", "public/index.htm").body, "<html>public</html>");
 }
 
+// The same trust question as FTP over TLS: a certificate no authority vouches for is refused with its
+// fingerprint, accepted once pinned or its authority given, and a different pin refuses it.
+TEST_F(S3Publish, selfSignedCertificate_refusedUntilPinned) {
+    S3Server secure(S3Server::Options{0, {}, true});
+    secure.createBucket("pages");
+    PublishRequest publish = request("pages");
+    publish.s3.endpoint = secure.endpoint();
+
+    const PublishError untrusted = failureOf([&] { Publish(publish, "<html></html>"); });
+    EXPECT_EQ(untrusted.failure(), PublishFailure::UntrustedCertificate) << untrusted.what();
+    EXPECT_TRUE(SameCertificateFingerprint(untrusted.fingerprint(), secure.fingerprint())) << untrusted.fingerprint();
+    EXPECT_NE(std::string(untrusted.what()).find("Nothing was sent"), std::string::npos) << untrusted.what();
+
+    PublishRequest otherPin = publish;
+    otherPin.pinnedCertificate = "SHA256:" + std::string(95, '0').replace(2, 1, ":");
+    const PublishError mismatch = failureOf([&] { TestConnection(otherPin); });
+    EXPECT_EQ(mismatch.failure(), PublishFailure::UntrustedCertificate);
+    EXPECT_NE(std::string(mismatch.what()).find("IS NOT THE ONE YOU TRUSTED"), std::string::npos) << mismatch.what();
+    EXPECT_TRUE(secure.keys("pages").empty());
+
+    PublishRequest pinned = publish;
+    pinned.pinnedCertificate = secure.fingerprint();
+    Publish(pinned, "<html>pinned</html>");
+    EXPECT_EQ(secure.object("pages", "index.htm").body, "<html>pinned</html>");
+
+    PublishRequest authority = publish;
+    authority.s3.endpoint = secure.endpoint("localhost");
+    authority.caCertFile = secure.certificate();
+    EXPECT_EQ(TestConnection(authority), std::vector<std::string>{"index.htm"});
+}
+
 TEST_F(S3Publish, clockOffByAnHour_saysToSetTheClock) {
     S3Server skewed(S3Server::Options{3600, {}});
     skewed.createBucket("pages");

@@ -93,28 +93,20 @@ int RunCheckCommand(const std::vector<std::string>& args, std::ostream& out, std
         return kExitOk;
     }
     const AppFolders folders = FoldersOrDefault(options.appDir);
-    try {
-        TPageSettings settings = BuildPageSettings(options.inputs, folders, "check").settings;
-        settings.rbtClipboard = options.clipboard;
-        settings.rbtSaveWeb = !options.clipboard;
-        const std::vector<PageFinding> findings = CheckPageFromFolder(TemplatesOf(folders), settings);
-        if (!findings.empty() && findings.front().code == "no-page") {
-            err << kProgramName << ": " << findings.front().message << '\n';
-            return kExitFailed;
-        }
-        bool serious = false;
-        for (const PageFinding& finding : findings) {
-            out << SeverityName(finding.severity) << " [" << finding.code << "] " << finding.message
-                << whereText(finding) << '\n';
-            serious = serious || finding.severity <= FindingSeverity::Warning;
-        }
-        return options.strict && serious ? kExitFindings : kExitOk;
-    } catch (const UsageError&) {
-        throw;
-    } catch (const Error& error) {
-        err << kProgramName << ": " << error.what() << '\n';
-        return kExitFailed;
+    TPageSettings settings = BuildPageSettings(options.inputs, folders, "check").settings;
+    settings.rbtClipboard = options.clipboard;
+    settings.rbtSaveWeb = !options.clipboard;
+    const std::vector<PageFinding> findings = CheckPageFromFolder(TemplatesOf(folders), settings);
+    if (!findings.empty() && findings.front().code == "no-page") {
+        return ExitFailed(err, findings.front().message);
     }
+    bool serious = false;
+    for (const PageFinding& finding : findings) {
+        out << SeverityName(finding.severity) << " [" << finding.code << "] " << finding.message << whereText(finding)
+            << '\n';
+        serious = serious || finding.severity <= FindingSeverity::Warning;
+    }
+    return options.strict && serious ? kExitFindings : kExitOk;
 }
 
 } // namespace optiloom::cli

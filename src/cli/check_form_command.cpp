@@ -40,7 +40,7 @@ std::string CheckFormHelp() {
 )";
 }
 
-int RunCheckFormCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+int RunCheckFormCommand(const std::vector<std::string>& args, std::ostream& out, [[maybe_unused]] std::ostream& err) {
     std::optional<std::string> file;
     bool strict = false;
     ArgReader reader(args);
@@ -62,13 +62,7 @@ int RunCheckFormCommand(const std::vector<std::string>& args, std::ostream& out,
     if (!file) {
         throw UsageError("check-form: no FILE given");
     }
-    std::string code;
-    try {
-        code = ReadFileBytes(*file);
-    } catch (const Error& error) {
-        err << kProgramName << ": " << error.what() << '\n';
-        return kExitFailed;
-    }
+    const std::string code = ReadFileBytes(*file);
     bool worrying = false;
     for (const FormFinding& finding : CheckFormCode(code)) {
         out << severityPrefix(finding.severity) << finding.message << '\n';

@@ -2,6 +2,8 @@
 #include "commands.h"
 #include "skin_command.h"
 
+#include "utils/errors.h"
+
 #include <array>
 
 namespace optiloom::cli {
@@ -70,6 +72,8 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
                 err << kProgramName << ": " << error.what() << '\n';
                 err << "Try \"" << kProgramName << ' ' << command.name << " --help\".\n";
                 return kExitUsage;
+            } catch (const Error& error) {
+                return ExitFailed(err, error.what());
             }
         }
     }

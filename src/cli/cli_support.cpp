@@ -4,6 +4,11 @@
 
 namespace optiloom::cli {
 
+int ExitFailed(std::ostream& err, std::string_view message) {
+    err << kProgramName << ": " << message << '\n';
+    return kExitFailed;
+}
+
 const std::string& ArgReader::next() {
     const std::string& arg = m_args[m_next++];
     m_inlineValue.reset();

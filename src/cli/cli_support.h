@@ -24,6 +24,10 @@ inline constexpr int kExitFindings = 3;
 
 inline constexpr std::string_view kProgramName = "optiloom-cli";
 
+// The one way a command ends on a failure: "optiloom-cli: MESSAGE" on err; returns kExitFailed. An Error a command
+// lets escape ends there too (RunCli).
+int ExitFailed(std::ostream& err, std::string_view message);
+
 // A command line the command cannot run; what() says why.
 class UsageError : public std::runtime_error {
 public:

@@ -133,15 +133,13 @@ int writePageBytes(const GenerateOptions& options, const AppFolders& folders, co
                    std::ostream& out, std::ostream& err) {
     const std::string bytes = PageFileFromFolder(TemplatesOf(folders), settings, options.conversion());
     if (bytes.empty()) {
-        err << kProgramName << ": " << EmptyPageMessage(settings.cbxTemplates) << '\n';
-        return kExitFailed;
+        return ExitFailed(err, EmptyPageMessage(settings.cbxTemplates));
     }
     if (options.toStdout) {
         out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
         out.flush();
         if (!out) {
-            err << kProgramName << ": cannot write the page to standard output\n";
-            return kExitFailed;
+            return ExitFailed(err, "cannot write the page to standard output");
         }
     } else {
         WriteFileAtomic(*options.outputFile, bytes);
@@ -157,21 +155,18 @@ int previewPage(const GenerateOptions& options, const AppFolders& folders, const
                 std::ostream& out, std::ostream& err) {
     std::string bytes = PageFileFromFolder(TemplatesOf(folders), settings, options.conversion());
     if (bytes.empty()) {
-        err << kProgramName << ": " << EmptyPreviewMessage(settings.cbxTemplates) << '\n';
-        return kExitFailed;
+        return ExitFailed(err, EmptyPreviewMessage(settings.cbxTemplates));
     }
     LocalPageServer server;
     const std::string address = server.addPage("preview.html", std::move(bytes));
     if (!SystemLauncher().openInBrowser(address)) {
-        err << kProgramName << ": no web browser could be started to show the preview\n";
-        return kExitFailed;
+        return ExitFailed(err, "no web browser could be started to show the preview");
     }
     out << address << '\n';
     out.flush();
     if (!server.waitForFetch(address, kPreviewWait)) {
-        err << kProgramName << ": the browser did not fetch the preview within " << kPreviewWait.count()
-            << " seconds\n";
-        return kExitFailed;
+        return ExitFailed(err, "the browser did not fetch the preview within " + std::to_string(kPreviewWait.count()) +
+                                   " seconds");
     }
     return kExitOk;
 }
@@ -181,13 +176,11 @@ int publishPage(const GenerateOptions& options, const AppFolders& folders, const
                 std::ostream& out, std::ostream& err) {
     const std::string remoteName = options.publish.name.value_or(settings.edtFilename);
     if (IsBlankFileName(remoteName)) {
-        err << kProgramName << ": " << kMsgBlankFileName << '\n';
-        return kExitFailed;
+        return ExitFailed(err, kMsgBlankFileName);
     }
     const std::string bytes = PageFileFromFolder(TemplatesOf(folders), settings, options.conversion());
     if (bytes.empty()) {
-        err << kProgramName << ": " << EmptyPageMessage(settings.cbxTemplates) << '\n';
-        return kExitFailed;
+        return ExitFailed(err, EmptyPageMessage(settings.cbxTemplates));
     }
     return PublishBytes(options.publish, bytes, remoteName, out, err);
 }
@@ -266,40 +259,31 @@ int RunGenerateCommand(const std::vector<std::string>& args, std::ostream& out, 
         return kExitOk;
     }
     const AppFolders folders = FoldersOrDefault(options.appDir);
-    try {
-        const LoadedSettingsFile built = buildSettings(options, folders);
-        const TPageSettings& settings = built.settings;
-        warnOfUnknownPlaceholders(folders, settings, err);
-        if (options.saveSettingsFile) {
-            if (options.raw) {
-                SaveSettingsFile(*options.saveSettingsFile, settings);
-            } else {
-                SaveSettingsFile(*options.saveSettingsFile, settings, built.origin);
-            }
+    const LoadedSettingsFile built = buildSettings(options, folders);
+    const TPageSettings& settings = built.settings;
+    warnOfUnknownPlaceholders(folders, settings, err);
+    if (options.saveSettingsFile) {
+        if (options.raw) {
+            SaveSettingsFile(*options.saveSettingsFile, settings);
+        } else {
+            SaveSettingsFile(*options.saveSettingsFile, settings, built.origin);
         }
-        if (options.preview) {
-            return previewPage(options, folders, settings, out, err);
-        }
-        if (options.toStdout || options.outputFile) {
-            return writePageBytes(options, folders, settings, out, err);
-        }
-        if (options.publishing) {
-            return publishPage(options, folders, settings, out, err);
-        }
-        const PageOutputResult result =
-            FinishPage(TemplatesOf(folders), folders.userDir, settings, options.conversion());
-        if (result.outcome != OutputOutcome::Saved) {
-            err << kProgramName << ": " << result.message << '\n';
-            return kExitFailed;
-        }
-        out << result.message << '\n';
-        return kExitOk;
-    } catch (const UsageError&) {
-        throw;
-    } catch (const Error& error) {
-        err << kProgramName << ": " << error.what() << '\n';
-        return kExitFailed;
     }
+    if (options.preview) {
+        return previewPage(options, folders, settings, out, err);
+    }
+    if (options.toStdout || options.outputFile) {
+        return writePageBytes(options, folders, settings, out, err);
+    }
+    if (options.publishing) {
+        return publishPage(options, folders, settings, out, err);
+    }
+    const PageOutputResult result = FinishPage(TemplatesOf(folders), folders.userDir, settings, options.conversion());
+    if (result.outcome != OutputOutcome::Saved) {
+        return ExitFailed(err, result.message);
+    }
+    out << result.message << '\n';
+    return kExitOk;
 }
 
 } // namespace optiloom::cli

@@ -1,4 +1,5 @@
-// What "publish" and "generate --publish" share: the publishing options and running one upload.
+// What "publish" and "generate --publish" share: the publishing options (publish_options.cpp) and running one
+// upload (publish_command.cpp).
 #pragma once
 
 #include "cli_support.h"
@@ -7,6 +8,7 @@
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace optiloom::cli {
 
@@ -25,6 +27,17 @@ struct PublishOptions {
     bool askStdin = false;
     std::optional<long> timeout;
 };
+
+// The publish command's own options beside the publishing ones.
+struct PublishCommandOptions {
+    PublishOptions publish;
+    std::optional<std::string> file;
+    bool test = false;
+    bool help = false;
+};
+
+// optiloom-cli publish's arguments, checked (FILE or --test, with the publishing options). Throws UsageError.
+PublishCommandOptions ParsePublishCommand(const std::vector<std::string>& args);
 
 // Consumes the option just read by reader when it is a publishing option; false when it is not one.
 bool ReadPublishOption(ArgReader& reader, PublishOptions& options);

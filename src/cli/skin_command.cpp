@@ -68,9 +68,8 @@ int pack(const SkinOptions& options) {
 int unpack(const SkinOptions& options, std::ostream& out, std::ostream& err) {
     const std::optional<Skin> skin = ReadSkinFile(options.input);
     if (!skin) {
-        err << kProgramName << ": \"" << options.input << "\" is a skin file of a newer format (version above "
-            << kMaxSkinFormatVersion << "), which Optiloom ignores\n";
-        return kExitFailed;
+        return ExitFailed(err, "\"" + options.input + "\" is a skin file of a newer format (version above " +
+                                   std::to_string(kMaxSkinFormatVersion) + "), which Optiloom ignores");
     }
     const std::string text = SkinText(*skin);
     if (options.output) {
@@ -79,8 +78,7 @@ int unpack(const SkinOptions& options, std::ostream& out, std::ostream& err) {
         out << text;
         out.flush();
         if (!out) {
-            err << kProgramName << ": cannot write the skin text to standard output\n";
-            return kExitFailed;
+            return ExitFailed(err, "cannot write the skin text to standard output");
         }
     }
     return kExitOk;
@@ -113,8 +111,7 @@ int RunSkinCommand(const std::vector<std::string>& args, std::ostream& out, std:
         err << "Try \"" << kProgramName << " skin --help\".\n";
         return kExitUsage;
     } catch (const Error& error) {
-        err << kProgramName << ": " << error.what() << '\n';
-        return kExitFailed;
+        return ExitFailed(err, error.what());
     }
 }
 

@@ -55,8 +55,7 @@ int RunTemplateCheckCommand(const std::vector<std::string>& args, std::ostream& 
                 status = kExitFindings;
             }
         } catch (const Error& error) {
-            err << kProgramName << ": " << error.what() << '\n';
-            status = kExitFailed;
+            status = ExitFailed(err, error.what());
         }
     }
     return status;

@@ -108,40 +108,35 @@ int RunTemplatePreviewCommand(const std::vector<std::string>& args, std::ostream
     const std::filesystem::path target =
         output ? std::filesystem::path(*output)
                : source.parent_path() / (TemplateNameFromFile(source.filename().string()) + ".jpg");
-    try {
-        std::string missing;
-        for (const auto& [tool, package] : {std::pair{kChromium, "chromium"}, std::pair{kConvert, "imagemagick"}}) {
-            if (!IsExistingFile(tool)) {
-                missing += std::string(missing.empty() ? "" : " ") + package;
-            }
+    std::string missing;
+    for (const auto& [tool, package] : {std::pair{kChromium, "chromium"}, std::pair{kConvert, "imagemagick"}}) {
+        if (!IsExistingFile(tool)) {
+            missing += std::string(missing.empty() ? "" : " ") + package;
         }
-        if (!missing.empty()) {
-            err << kProgramName << ": templates preview needs the Debian packages chromium and imagemagick; "
-                << "install what is missing: apt install " << missing << '\n';
-            return kExitFailed;
-        }
-        const std::string templateBytes = ReadFileBytes(source);
-        const std::string page =
-            GeneratePage(templateBytes, PageTextsInEncoding(sampleSettings(), DetectPageEncoding(templateBytes)));
-        WorkFolder work;
-        const std::filesystem::path html = work.path() / "page.html";
-        const std::filesystem::path png = work.path() / "page.png";
-        const std::filesystem::path jpg = work.path() / "page.jpg";
-        WriteFileAtomic(html, page);
-        runTool(kChromium, {"--headless", "--no-sandbox", "--disable-gpu", "--no-first-run",
-                            "--disable-background-networking", "--disable-component-update", "--disable-sync",
-                            "--user-data-dir=" + (work.path() / "profile").string(), "--hide-scrollbars", kWindowSize,
-                            "--screenshot=" + png.string(), "file://" + html.string()});
-        if (!IsExistingFile(png)) {
-            throw Error("chromium took no picture of " + source.string());
-        }
-        runTool(kConvert, {png.string(), "-resize", kPreviewSize, "-strip", "-sampling-factor", "4:2:0", "-quality",
-                           "85", jpg.string()});
-        WriteFileAtomic(target, ReadFileBytes(jpg));
-    } catch (const Error& error) {
-        err << kProgramName << ": " << error.what() << '\n';
-        return kExitFailed;
     }
+    if (!missing.empty()) {
+        return ExitFailed(err, "templates preview needs the Debian packages chromium and imagemagick; install "
+                               "what is missing: apt install " +
+                                   missing);
+    }
+    const std::string templateBytes = ReadFileBytes(source);
+    const std::string page =
+        GeneratePage(templateBytes, PageTextsInEncoding(sampleSettings(), DetectPageEncoding(templateBytes)));
+    WorkFolder work;
+    const std::filesystem::path html = work.path() / "page.html";
+    const std::filesystem::path png = work.path() / "page.png";
+    const std::filesystem::path jpg = work.path() / "page.jpg";
+    WriteFileAtomic(html, page);
+    runTool(kChromium,
+            {"--headless", "--no-sandbox", "--disable-gpu", "--no-first-run", "--disable-background-networking",
+             "--disable-component-update", "--disable-sync", "--user-data-dir=" + (work.path() / "profile").string(),
+             "--hide-scrollbars", kWindowSize, "--screenshot=" + png.string(), "file://" + html.string()});
+    if (!IsExistingFile(png)) {
+        throw Error("chromium took no picture of " + source.string());
+    }
+    runTool(kConvert, {png.string(), "-resize", kPreviewSize, "-strip", "-sampling-factor", "4:2:0", "-quality", "85",
+                       jpg.string()});
+    WriteFileAtomic(target, ReadFileBytes(jpg));
     out << target.string() << '\n';
     return kExitOk;
 }

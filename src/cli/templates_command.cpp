@@ -81,19 +81,14 @@ int RunTemplatesCommand(const std::vector<std::string>& args, std::ostream& out,
             throw UsageError("templates: unexpected argument \"" + arg + "\"");
         }
     }
-    try {
-        for (const std::string& name : ListTemplateNames(TemplatesOf(FoldersOrDefault(appDirText)))) {
-            // One name a line: a name with a line break would read as two templates, neither of them real.
-            if (hasControlCharacter(name)) {
-                err << kProgramName << ": skipped the template \"" << escapedControls(DecodeText(name))
-                    << "\": its file name holds a control character\n";
-                continue;
-            }
-            out << (raw ? name : DecodeText(name)) << '\n';
+    for (const std::string& name : ListTemplateNames(TemplatesOf(FoldersOrDefault(appDirText)))) {
+        // One name a line: a name with a line break would read as two templates, neither of them real.
+        if (hasControlCharacter(name)) {
+            err << kProgramName << ": skipped the template \"" << escapedControls(DecodeText(name))
+                << "\": its file name holds a control character\n";
+            continue;
         }
-    } catch (const FileError& error) {
-        err << kProgramName << ": " << error.what() << '\n';
-        return kExitFailed;
+        out << (raw ? name : DecodeText(name)) << '\n';
     }
     return kExitOk;
 }

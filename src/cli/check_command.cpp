@@ -93,7 +93,7 @@ int RunCheckCommand(const std::vector<std::string>& args, std::ostream& out, std
         return kExitOk;
     }
     const AppFolders folders = FoldersOrDefault(options.appDir);
-    TPageSettings settings = BuildPageSettings(options.inputs, folders, "check").settings;
+    TPageSettings settings = BuildPageSettings(options.inputs, folders, "check", err).settings;
     settings.rbtClipboard = options.clipboard;
     settings.rbtSaveWeb = !options.clipboard;
     const std::vector<PageFinding> findings = CheckPageFromFolder(TemplatesOf(folders), settings);

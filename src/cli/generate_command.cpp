@@ -119,19 +119,21 @@ GenerateOptions parse(const std::vector<std::string>& args) {
 }
 
 // The settings, and the origin of the settings file they started from, so --save-settings writes its encoding.
-LoadedSettingsFile buildSettings(const GenerateOptions& options, const AppFolders& folders) {
+LoadedSettingsFile buildSettings(const GenerateOptions& options, const AppFolders& folders, std::ostream& err) {
     LoadedSettingsFile loaded = BuildPageSettings(
-        {options.templateName, options.assignments, options.settingsFile, options.raw}, folders, "generate");
+        {options.templateName, options.assignments, options.settingsFile, options.raw}, folders, "generate", err);
     // Output is always a file here; the clipboard belongs to the window.
     loaded.settings.rbtSaveWeb = true;
     loaded.settings.rbtClipboard = false;
     return loaded;
 }
 
-// --stdout and --output: the bytes the page file would hold, without the Output folder.
+// --stdout: the bytes the page file would hold; --output: the page set with its page at that path (its folder
+// created when missing), without the Output folder.
 int writePageBytes(const GenerateOptions& options, const AppFolders& folders, const TPageSettings& settings,
                    std::ostream& out, std::ostream& err) {
-    const std::string bytes = PageFileFromFolder(TemplatesOf(folders), settings, options.conversion());
+    const PageSet set = PageSetFromFolder(TemplatesOf(folders), settings, options.conversion());
+    const std::string& bytes = set.page().bytes;
     if (bytes.empty()) {
         return ExitFailed(err, EmptyPageMessage(settings.cbxTemplates));
     }
@@ -142,7 +144,15 @@ int writePageBytes(const GenerateOptions& options, const AppFolders& folders, co
             return ExitFailed(err, "cannot write the page to standard output");
         }
     } else {
-        WriteFileAtomic(*options.outputFile, bytes);
+        const std::filesystem::path target = *options.outputFile;
+        if (target.has_parent_path()) {
+            std::error_code error;
+            std::filesystem::create_directories(target.parent_path(), error);
+            if (error) {
+                throw FileError("Cannot create folder", target.parent_path(), error.message());
+            }
+        }
+        WritePageSet(target, set);
     }
     return kExitOk;
 }
@@ -201,11 +211,10 @@ void warnOfUnknownPlaceholders(const AppFolders& folders, const TPageSettings& s
 
 std::string GenerateHelp() {
     std::string keys;
-    for (const SettingsField& field : kSettingsFields) {
-        keys += "        " + std::string(field.key);
-        keys.append(16 - std::min<size_t>(field.key.size(), 15), ' ');
-        keys += field.key == "Filename" ? "the page file's name in Output, as typed\n"
-                                        : std::string(kindName(field.kind)) + "\n";
+    for (const SettingsField* field : AllSettingsFields()) {
+        keys += "        " + std::string(field->key);
+        keys.append(16 - std::min<size_t>(field->key.size(), 15), ' ');
+        keys += std::string(field->help.empty() ? kindName(field->kind) : field->help) + "\n";
     }
     return R"(optiloom-cli generate [--app-dir DIR] [--template NAME] [--settings FILE] [--set KEY=VALUE]...
                       [--save-settings FILE] [--raw]
@@ -216,14 +225,16 @@ std::string GenerateHelp() {
     --app-dir DIR         the application folder (default: the folder of this program; installed,
                           templates from ../share/optiloom and $XDG_DATA_HOME/optiloom, the page
                           saved to $XDG_DATA_HOME/optiloom/Output)
-    --template NAME       the template as "optiloom-cli templates" lists it (default: the first one)
+    --template NAME       the template as "optiloom-cli templates" lists it (default: the one the
+                          settings file names, else the first one)
     --settings FILE       load a settings file (settings.dat format) before any --set
     --set KEY=VALUE       set one field; repeatable, applied in order. KEY is a settings.dat key,
                           letter case ignored; the first "=" ends it, so VALUE may hold "=".
                           VALUE is read as a settings file would read it.
     --save-settings FILE  write the settings (after every --set) to FILE in settings.dat format
     --stdout              write the page file's bytes to standard output instead
-    --output FILE         write the page file's bytes to FILE instead (replaced if it exists)
+    --output FILE         write the page file's bytes to FILE instead (replaced if it exists), its
+                          folder created when missing, with the page's files beside it
     --preview             show the page in the default web browser instead, served from 127.0.0.1;
                           prints the address and exits once the browser has fetched the page
                           (at most 60 seconds). Nothing is written.
@@ -259,7 +270,7 @@ int RunGenerateCommand(const std::vector<std::string>& args, std::ostream& out, 
         return kExitOk;
     }
     const AppFolders folders = FoldersOrDefault(options.appDir);
-    const LoadedSettingsFile built = buildSettings(options, folders);
+    const LoadedSettingsFile built = buildSettings(options, folders, err);
     const TPageSettings& settings = built.settings;
     warnOfUnknownPlaceholders(folders, settings, err);
     if (options.saveSettingsFile) {

@@ -30,8 +30,9 @@ private:
 
 // A value that does not convert is bad usage: the message names the key and the value. Unless raw, the value is
 // read by the encoding rule (UTF-8 when valid, else Windows-1252).
-void applyAssignment(TPageSettings& settings, const std::string& assignment, bool raw, LazyFonts& fonts,
-                     const std::string& command) {
+// Gives the field the assignment set.
+const SettingsField& applyAssignment(TPageSettings& settings, const std::string& assignment, bool raw, LazyFonts& fonts,
+                                     const std::string& command) {
     const size_t equals = assignment.find('=');
     if (equals == std::string::npos) {
         throw UsageError(command + ": --set needs KEY=VALUE, got \"" + assignment + "\"");
@@ -49,15 +50,18 @@ void applyAssignment(TPageSettings& settings, const std::string& assignment, boo
         throw UsageError(command + ": invalid value \"" + value + "\" for " + std::string(field->key) + ": " +
                          error.what());
     }
+    return *field;
 }
 
 } // namespace
 
 LoadedSettingsFile BuildPageSettings(const PageInputOptions& options, const AppFolders& folders,
-                                     std::string_view commandName) {
+                                     std::string_view commandName, std::ostream& err) {
     const std::string command(commandName);
     LoadedSettingsFile loaded;
     TPageSettings& settings = loaded.settings;
+    // No template yet: the settings file or an assignment may name one.
+    settings.cbxTemplates.clear();
     LazyFonts fonts;
     if (options.settingsFile) {
         const std::string bytes = ReadFileBytes(*options.settingsFile, kMaxSettingsFileBytes);
@@ -71,19 +75,34 @@ LoadedSettingsFile BuildPageSettings(const PageInputOptions& options, const AppF
             throw UsageError(command + ": settings file \"" + *options.settingsFile + "\": " + error.what());
         }
     }
+    bool templateAssigned = false;
     for (const std::string& assignment : options.assignments) {
-        applyAssignment(settings, assignment, options.raw, fonts, command);
+        const SettingsField& field = applyAssignment(settings, assignment, options.raw, fonts, command);
+        templateAssigned = templateAssigned || field.text == &TPageSettings::cbxTemplates;
     }
-    if (options.templateName) {
-        settings.cbxTemplates =
-            options.raw ? *options.templateName : FindTemplateName(TemplatesOf(folders), *options.templateName);
-    } else {
-        const std::vector<std::string> names = ListTemplateNames(TemplatesOf(folders));
+    const TemplateFolders templates = TemplatesOf(folders);
+    const auto firstListed = [&] {
+        const std::vector<std::string> names = ListTemplateNames(templates);
         if (names.empty()) {
             throw Error("No template to " + command + " from: \"" +
                         ResolveNoCase(folders.dataDir, "Templates").string() + "\" holds no template file");
         }
-        settings.cbxTemplates = names.front();
+        return names.front();
+    };
+    // A template named on the command line is taken as named: a missing one makes no page, and says so.
+    const std::optional<std::string> named = options.templateName ? options.templateName
+                                             : templateAssigned   ? std::optional(settings.cbxTemplates)
+                                                                  : std::nullopt;
+    if (named) {
+        settings.cbxTemplates = options.raw ? *named : FindTemplateName(templates, *named);
+    } else if (settings.cbxTemplates.empty()) {
+        settings.cbxTemplates = firstListed();
+    } else if (std::optional<std::string> known = KnownTemplateName(templates, settings.cbxTemplates)) {
+        settings.cbxTemplates = std::move(*known);
+    } else {
+        const std::string kept = firstListed();
+        err << kProgramName << ": warning: " << UnknownTemplateMessage(settings.cbxTemplates, kept) << '\n';
+        settings.cbxTemplates = kept;
     }
     return loaded;
 }

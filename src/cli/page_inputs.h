@@ -5,6 +5,7 @@
 #include "desktop/app_folders.h"
 
 #include <optional>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,10 +20,12 @@ struct PageInputOptions {
     bool raw = false;
 };
 
-// The wizard's defaults, then the settings file, then each assignment in order, then the template (the first
-// listed when none is named). A value that does not convert, an unknown key or a bad settings file is a
-// UsageError whose message starts with the command's name; no template at all is an Error.
+// The wizard's defaults, then the settings file, then each assignment in order, then the template: --template,
+// else the one a Template assignment or the settings file names, else the first listed. A template the settings
+// file names that is not installed is warned of on err and the first listed is used. A value that does not
+// convert, an unknown key or a bad settings file is a UsageError whose message starts with the command's name; no
+// template at all is an Error.
 LoadedSettingsFile BuildPageSettings(const PageInputOptions& options, const AppFolders& folders,
-                                     std::string_view command);
+                                     std::string_view command, std::ostream& err);
 
 } // namespace optiloom::cli

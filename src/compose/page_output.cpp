@@ -1,6 +1,7 @@
 #include "page_output.h"
 
 #include "page_generator.h"
+#include "page_set.h"
 #include "utils/file_io.h"
 #include "utils/text_lines.h"
 
@@ -79,6 +80,14 @@ std::string PageFileFromFolder(const TemplateFolders& templates, const TPageSett
     return PageFileBytes(GeneratePageFromFolder(templates, settings, conversion));
 }
 
+PageSet PageSetFor(const TemplatePage& page, const TPageSettings& settings) {
+    return PageSet(settings.edtFilename, page.text.empty() ? std::string() : PageFileBytes(page.text));
+}
+
+PageSet PageSetFromFolder(const TemplateFolders& templates, const TPageSettings& settings, TextConversion conversion) {
+    return PageSetFor(GenerateTemplatePage(templates, settings, conversion), settings);
+}
+
 PageOutputResult ProducePage(const TemplateFolders& templates, const fs::path& outputOwner,
                              const TPageSettings& settings, bool save, TextConversion conversion) {
     // A settings file from someone else must not make Finish replace a file of the user's elsewhere.
@@ -95,18 +104,19 @@ PageOutputResult ProducePage(const TemplateFolders& templates, const fs::path& o
 
     PageOutputResult result;
     TemplatePage page = GenerateTemplatePage(templates, settings, conversion);
-    result.page = std::move(page.text);
     result.pageEncoding = page.encoding;
     if (!save) {
+        result.page = std::move(page.text);
         result.outcome = OutputOutcome::Produced;
         result.message = std::string(kMsgClipboardDone);
         return result;
     }
-    if (result.page.empty()) {
+    if (page.text.empty()) {
         return stop(OutputOutcome::EmptyPage, EmptyPageMessage(settings.cbxTemplates), MessageKind::Information);
     }
     result.savedPath = OutputFilePath(outputOwner, settings.edtFilename);
-    WriteFileAtomic(result.savedPath, PageFileBytes(result.page));
+    WritePageSet(result.savedPath, PageSetFor(page, settings));
+    result.page = std::move(page.text);
     result.outcome = OutputOutcome::Saved;
     result.message = SaveConfirmation(result.savedPath);
     return result;

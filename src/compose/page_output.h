@@ -2,6 +2,8 @@
 // the user sees, shared by the window and the command-line tool.
 #pragma once
 
+#include "page_generator.h"
+#include "page_set.h"
 #include "page_texts.h"
 #include "settings/page_settings.h"
 #include "template_catalogue.h"
@@ -52,6 +54,15 @@ std::string PageFileBytes(std::string_view page);
 std::string PageFileFromFolder(const TemplateFolders& templates, const TPageSettings& settings,
                                TextConversion conversion = TextConversion::IntoTemplateEncoding);
 
+// The page set Finish writes in save mode for page, the text GenerateTemplatePage made from settings: the page file
+// (PageFileBytes) named by settings.edtFilename, and what travels with it.
+PageSet PageSetFor(const TemplatePage& page, const TPageSettings& settings);
+
+// PageSetFor the page generated from the template's file; the page's bytes are empty when the template is missing
+// or empty. Throws FileError as GeneratePageFromFolder.
+PageSet PageSetFromFolder(const TemplateFolders& templates, const TPageSettings& settings,
+                          TextConversion conversion = TextConversion::IntoTemplateEncoding);
+
 enum class OutputOutcome {
     BlankFileName, // save mode, nothing to name the file by: nothing done
     LeavingName,   // save mode, a name that leads out of the Output folder: nothing done
@@ -76,9 +87,10 @@ struct PageOutputResult {
 
 // In save mode, refuses a file name that leaves the Output folder (LeavingName) before anything is done. Then makes
 // sure of outputOwner's Output folder (with missing parents), generates the page from the templates
-// (GenerateTemplatePage with conversion), and in save mode writes it to OutputFilePath(outputOwner,
-// settings.edtFilename). Throws FileError when the template cannot be read or the page file cannot be written
-// (a folder, named pipe, device or socket stands in its place); an existing page file is then left as it was.
+// (GenerateTemplatePage with conversion), and in save mode writes its page set (PageSetFor) with the page at
+// OutputFilePath(outputOwner, settings.edtFilename) (WritePageSet). Throws FileError when the template cannot be
+// read or a file of the set cannot be written (a folder, named pipe, device or socket stands in the page's place,
+// a file in the files folder's); an existing page file is then left as it was.
 PageOutputResult ProducePage(const TemplateFolders& templates, const std::filesystem::path& outputOwner,
                              const TPageSettings& settings, bool save,
                              TextConversion conversion = TextConversion::IntoTemplateEncoding);

@@ -125,6 +125,19 @@ std::string FindTemplateName(const TemplateFolders& folders, std::string_view na
     return std::string(name);
 }
 
+std::optional<std::string> KnownTemplateName(const TemplateFolders& folders, std::string_view name) {
+    std::string found = FindTemplateName(folders, name);
+    if (!IsExistingFile(TemplateFilePath(folders, found))) {
+        return std::nullopt;
+    }
+    return found;
+}
+
+std::string UnknownTemplateMessage(std::string_view name, std::string_view kept) {
+    return "The settings name the template \"" + DecodeText(name) + "\", which is not installed; the template \"" +
+           DecodeText(kept) + "\" is used instead.";
+}
+
 fs::path PreviewFilePath(const TemplateFolders& folders, std::string_view name) {
     const fs::path* user = userTemplateOwner(folders, name);
     return fileInTemplates(user ? *user : folders.bundled, name, ".jpg");

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -41,6 +42,13 @@ std::filesystem::path TemplateFilePath(const TemplateFolders& folders, std::stri
 // listed name that reads as name (DecodeText), so a name that is not UTF-8 can be given as it is shown. Name when
 // neither finds a template or the folders cannot be listed.
 std::string FindTemplateName(const TemplateFolders& folders, std::string_view name);
+
+// FindTemplateName when a template file has that name, else nothing: a settings file from another copy of the
+// program may name a template this one lacks.
+std::optional<std::string> KnownTemplateName(const TemplateFolders& folders, std::string_view name);
+
+// Why the template a settings file names is not taken: none of that name; the template kept is named too.
+std::string UnknownTemplateMessage(std::string_view name, std::string_view kept);
 
 // <folder>/Templates/<name>.jpg from the same folder as TemplateFilePath's template.
 std::filesystem::path PreviewFilePath(const TemplateFolders& folders, std::string_view name);

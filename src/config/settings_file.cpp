@@ -65,9 +65,9 @@ ConversionError badEntry(const SettingsField& field, std::string_view value, con
 
 // A value holding a NUL is refused before anything is written: a load stops reading at the first NUL.
 void refuseNul(const TPageSettings& settings) {
-    for (const SettingsField& field : kSettingsFields) {
-        if (EncodeFieldValue(settings, field).find('\0') != std::string::npos) {
-            throw ConversionError("The settings entry " + std::string(field.key) +
+    for (const SettingsField* field : AllSettingsFields()) {
+        if (EncodeFieldValue(settings, *field).find('\0') != std::string::npos) {
+            throw ConversionError("The settings entry " + std::string(field->key) +
                                   " holds a NUL character, which a settings file cannot keep: the entries after it "
                                   "would not load back. Remove it and save again; nothing was saved.");
         }
@@ -79,14 +79,16 @@ void refuseNul(const TPageSettings& settings) {
 // Reading and writing the entries, with or without converting their values; the one place that knows the
 // file's layout and the origin's entries.
 struct SettingsFileCodec {
-    using Values = std::array<std::string, kSettingsFieldCount>;
+    // By the index of AllSettingsFields.
+    using Values = std::vector<std::string>;
 
     static std::string join(const Values& values) {
+        const std::vector<const SettingsField*>& fields = AllSettingsFields();
         std::string out;
-        for (size_t i = 0; i < kSettingsFields.size(); ++i) {
-            out += openTag(kSettingsFields[i].key);
+        for (size_t i = 0; i < fields.size(); ++i) {
+            out += openTag(fields[i]->key);
             out += values[i];
-            out += closeTag(kSettingsFields[i].key);
+            out += closeTag(fields[i]->key);
             out += "\r\n";
         }
         return out;
@@ -96,14 +98,17 @@ struct SettingsFileCodec {
     // given, gets the encoding and the text entries.
     static TPageSettings decode(std::string_view bytes, const TPageSettings& current, const FontList& fonts,
                                 std::optional<TextEncoding> encoding, SettingsFileOrigin* origin) {
+        const std::vector<const SettingsField*>& fields = AllSettingsFields();
         TaggedText remaining(NormalizeLineBreaks(bytes));
-        if (encoding && origin != nullptr) {
-            origin->m_encoding = *encoding;
+        if (origin != nullptr) {
+            if (encoding) {
+                origin->m_encoding = *encoding;
+            }
+            origin->m_entries.assign(fields.size(), std::nullopt);
         }
         TPageSettings loaded = current;
-        for (size_t i = 0; i < kSettingsFields.size(); ++i) {
-            const SettingsField& field = kSettingsFields[i];
-            const std::string_view raw = remaining.ExtractTagged(openTag(field.key), closeTag(field.key));
+        const auto apply = [&](size_t i, std::string_view raw) {
+            const SettingsField& field = *fields[i];
             const std::string value = encoding ? DecodeText(raw, *encoding) : std::string(raw);
             try {
                 ApplyFieldValue(loaded, field, value, fonts);
@@ -114,16 +119,32 @@ struct SettingsFileCodec {
                 origin->m_entries[i] =
                     SettingsFileOrigin::Entry{EncodeFieldValue(loaded, field), savedBytes(field, raw)};
             }
+        };
+        for (size_t i = 0; i < kSettingsFields.size(); ++i) {
+            apply(i, remaining.ExtractTagged(openTag(fields[i]->key), closeTag(fields[i]->key)));
+        }
+        std::vector<std::string_view> addedKeys;
+        for (const SettingsField& field : AddedSettingsFields()) {
+            addedKeys.push_back(field.key);
+        }
+        const std::vector<std::optional<std::string_view>> added = remaining.ExtractEntries(addedKeys);
+        for (size_t k = 0; k < added.size(); ++k) {
+            if (added[k]) {
+                apply(kSettingsFields.size() + k, *added[k]);
+            }
         }
         return loaded;
     }
 
     static EncodedSettingsFile encode(const TPageSettings& settings, const SettingsFileOrigin& origin) {
-        Values texts;
-        for (size_t i = 0; i < kSettingsFields.size(); ++i) {
-            texts[i] = DecodeText(EncodeFieldValue(settings, kSettingsFields[i]));
+        const std::vector<const SettingsField*>& fields = AllSettingsFields();
+        Values texts(fields.size());
+        for (size_t i = 0; i < fields.size(); ++i) {
+            texts[i] = DecodeText(EncodeFieldValue(settings, *fields[i]));
         }
-        const auto unedited = [&](size_t i) { return origin.m_entries[i] && origin.m_entries[i]->text == texts[i]; };
+        const auto unedited = [&](size_t i) {
+            return i < origin.m_entries.size() && origin.m_entries[i] && origin.m_entries[i]->text == texts[i];
+        };
         // One text the file's encoding cannot hold makes the whole file UTF-8; its unedited entries then lose
         // their old bytes, not their characters.
         TextEncoding target = origin.m_encoding;
@@ -134,14 +155,15 @@ struct SettingsFileCodec {
         }
         EncodedSettingsFile result;
         result.origin.m_encoding = target;
-        Values values;
-        for (size_t i = 0; i < kSettingsFields.size(); ++i) {
+        result.origin.m_entries.assign(fields.size(), std::nullopt);
+        Values values(fields.size());
+        for (size_t i = 0; i < fields.size(); ++i) {
             if (target == origin.m_encoding && unedited(i)) {
                 values[i] = origin.m_entries[i]->bytes;
             } else {
                 values[i] = EncodeTextExactly(texts[i], target).value_or(texts[i]);
             }
-            if (isTextKind(kSettingsFields[i].kind)) {
+            if (isTextKind(fields[i]->kind)) {
                 result.origin.m_entries[i] = SettingsFileOrigin::Entry{texts[i], values[i]};
             }
         }
@@ -151,21 +173,29 @@ struct SettingsFileCodec {
 };
 
 void SettingsFileOrigin::setShownTexts(const TPageSettings& shown) {
-    for (size_t i = 0; i < kSettingsFields.size(); ++i) {
-        if (m_entries[i]) {
-            m_entries[i]->text = DecodeText(EncodeFieldValue(shown, kSettingsFields[i]));
+    const std::vector<const SettingsField*>& fields = AllSettingsFields();
+    for (size_t i = 0; i < m_entries.size() && i < fields.size(); ++i) {
+        if (!m_entries[i]) {
+            continue;
+        }
+        const std::string text = DecodeText(EncodeFieldValue(shown, *fields[i]));
+        // A template the list lacks is not shown at all: the one shown instead is the user's choice to save.
+        if (fields[i]->text == &TPageSettings::cbxTemplates && text != m_entries[i]->text) {
+            m_entries[i].reset();
+        } else {
+            m_entries[i]->text = text;
         }
     }
 }
 
 std::string EncodeSettingsFile(const TPageSettings& settings) {
-    SettingsFileCodec::Values values;
-    for (size_t i = 0; i < kSettingsFields.size(); ++i) {
-        values[i] = EncodeFieldValue(settings, kSettingsFields[i]);
+    const std::vector<const SettingsField*>& fields = AllSettingsFields();
+    SettingsFileCodec::Values values(fields.size());
+    for (size_t i = 0; i < fields.size(); ++i) {
+        values[i] = EncodeFieldValue(settings, *fields[i]);
     }
     return SettingsFileCodec::join(values);
 }
-
 EncodedSettingsFile EncodeSettingsFile(const TPageSettings& settings, const SettingsFileOrigin& origin) {
     return SettingsFileCodec::encode(settings, origin);
 }

@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace optiloom {
 
@@ -34,7 +35,8 @@ public:
     TextEncoding encoding() const { return m_encoding; }
 
     // The texts as the inputs show them right after the load stand for the file's entries: a save writes an
-    // entry whose text still reads so with the bytes the file held, even where showing it changed the text.
+    // entry whose text still reads so with the bytes the file held, even where showing it changed the text. A
+    // template shown other than the file names it (none of that name) is written as shown.
     void setShownTexts(const TPageSettings& shown);
 
 private:
@@ -46,11 +48,13 @@ private:
     };
 
     TextEncoding m_encoding = TextEncoding::Utf8;
-    std::array<std::optional<Entry>, kSettingsFieldCount> m_entries;
+    // By the index of AllSettingsFields.
+    std::vector<std::optional<Entry>> m_entries;
 };
 
-// The file's bytes: the 30 entries "<%%Key%%>value<%%/Key%%>" in key order, each followed by CR LF, every value
-// written byte for byte as held, without any conversion.
+// The file's bytes: the 30 entries "<%%Key%%>value<%%/Key%%>" in key order, then the added entries
+// (AddedSettingsFields) in theirs, each followed by CR LF, every value written byte for byte as held, without any
+// conversion. A reader that knows only the 30 reads the same 30 values from it as from a file of the 30 alone.
 std::string EncodeSettingsFile(const TPageSettings& settings);
 
 struct EncodedSettingsFile {
@@ -64,11 +68,13 @@ struct EncodedSettingsFile {
 // holds a character that Windows-1252 cannot hold, the whole file is written in UTF-8.
 EncodedSettingsFile EncodeSettingsFile(const TPageSettings& settings, const SettingsFileOrigin& origin);
 
-// current with every entry of the file applied by its field's rules. Keys are looked for in key
-// order only, tags match without regard to the case of a-z, and a missing key reads as the empty
-// value. All or nothing: the first value that does not convert throws ConversionError naming the
-// key and the text, and nothing of the file is kept. The template and output choices are never
-// touched.
+// current with every entry of the file applied by its field's rules. The 30 keys are looked for in key
+// order only, and a missing one reads as the empty value; the added keys are found by name in any order after
+// the 30 (TaggedText::ExtractEntries), and a missing one leaves its input as it was; entries of other keys are
+// ignored. Tags match without regard to the case of a-z. All or nothing: the first value that does not convert
+// throws ConversionError naming the key and the text, and nothing of the file is kept. The template is set from
+// its entry as written, whether a template of that name exists or not (KnownTemplateName decides); the output
+// choice is never touched.
 TPageSettings DecodeSettingsFile(std::string_view bytes, const TPageSettings& current, const FontList& fonts);
 
 struct LoadedSettingsFile {

@@ -8,17 +8,18 @@ namespace {
 
 using P = TPageSettings;
 
-constexpr SettingsField textField(std::string_view key, FieldKind kind, std::string P::*member) {
-    return {key, kind, member, nullptr, nullptr, nullptr};
+constexpr SettingsField textField(std::string_view key, FieldKind kind, std::string P::*member,
+                                  std::string_view help = {}) {
+    return {key, kind, member, nullptr, nullptr, nullptr, help};
 }
 constexpr SettingsField colourField(std::string_view key, TColor P::*member) {
-    return {key, FieldKind::Colour, nullptr, member, nullptr, nullptr};
+    return {key, FieldKind::Colour, nullptr, member, nullptr, nullptr, {}};
 }
 constexpr SettingsField sizeField(std::string_view key, SizeValue P::*member) {
-    return {key, FieldKind::Size, nullptr, nullptr, member, nullptr};
+    return {key, FieldKind::Size, nullptr, nullptr, member, nullptr, {}};
 }
 constexpr SettingsField flagField(std::string_view key, bool P::*member) {
-    return {key, FieldKind::Flag, nullptr, nullptr, nullptr, member};
+    return {key, FieldKind::Flag, nullptr, nullptr, nullptr, member, {}};
 }
 
 } // namespace
@@ -44,7 +45,7 @@ const std::array<SettingsField, kSettingsFieldCount> kSettingsFields = {{
     textField("Bullet5", FieldKind::Text, &P::memBullet5),
     textField("Bullet6", FieldKind::Text, &P::memBullet6),
     textField("Autoresponder", FieldKind::Text, &P::memAutoresponder),
-    textField("Filename", FieldKind::Line, &P::edtFilename),
+    textField("Filename", FieldKind::Line, &P::edtFilename, "the page file's name in Output, as typed"),
     flagField("HUnderline", &P::chkHUnderline),
     flagField("HItalic", &P::chkHItalic),
     flagField("HBold", &P::chkHBold),
@@ -56,17 +57,47 @@ const std::array<SettingsField, kSettingsFieldCount> kSettingsFields = {{
     flagField("BBold", &P::chkBBold),
 }};
 
+namespace {
+
+constexpr SettingsField kAddedFields[] = {
+    textField("Template", FieldKind::Line, &P::cbxTemplates, "the template's name as the template list shows it"),
+};
+
+} // namespace
+
+std::span<const SettingsField> AddedSettingsFields() {
+    return kAddedFields;
+}
+
+const std::vector<const SettingsField*>& AllSettingsFields() {
+    static const std::vector<const SettingsField*> all = [] {
+        std::vector<const SettingsField*> fields;
+        for (const SettingsField& field : kSettingsFields) {
+            fields.push_back(&field);
+        }
+        for (const SettingsField& field : kAddedFields) {
+            fields.push_back(&field);
+        }
+        return fields;
+    }();
+    return all;
+}
+
 const SettingsField* FindSettingsField(std::string_view key) {
-    for (const SettingsField& field : kSettingsFields) {
-        if (EqualsIgnoreAsciiCase(field.key, key)) {
-            return &field;
+    for (const SettingsField* field : AllSettingsFields()) {
+        if (EqualsIgnoreAsciiCase(field->key, key)) {
+            return field;
         }
     }
     return nullptr;
 }
 
 bool SameKeyedValues(const TPageSettings& a, const TPageSettings& b) {
-    for (const SettingsField& field : kSettingsFields) {
+    for (const SettingsField* keyed : AllSettingsFields()) {
+        const SettingsField& field = *keyed;
+        if (field.text == &TPageSettings::cbxTemplates) {
+            continue;
+        }
         const bool same = field.text != nullptr     ? a.*field.text == b.*field.text
                           : field.colour != nullptr ? a.*field.colour == b.*field.colour
                           : field.size != nullptr   ? a.*field.size == b.*field.size

@@ -7,9 +7,11 @@
 #include <climits>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <optional>
 #include <sys/file.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -264,6 +266,178 @@ void WriteFileAtomic(const fs::path& target, std::string_view bytes) {
     }
     if (::rename(temporary.c_str(), file.c_str()) != 0) {
         fail("Cannot replace file", errno);
+    }
+}
+
+void CopyFileFlushed(const fs::path& source, const fs::path& target) {
+    ignoreFileSizeSignal();
+    const Descriptor in(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
+    if (in.get() < 0) {
+        throw FileError("Cannot open file", source, SystemReason(errno));
+    }
+    struct stat info {};
+    if (::fstat(in.get(), &info) != 0 || !S_ISREG(info.st_mode)) {
+        throw FileError("Cannot copy file", source,
+                        S_ISDIR(info.st_mode) ? SystemReason(EISDIR) : "Not a regular file");
+    }
+    Descriptor out(::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+    if (out.get() < 0) {
+        throw FileError("Cannot create file", target, SystemReason(errno));
+    }
+    const auto fail = [&](const char* action, const fs::path& path, int error) {
+        ::unlink(target.c_str());
+        throw FileError(action, path, SystemReason(error));
+    };
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = ::read(in.get(), buffer, sizeof buffer);
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            fail("Cannot read file", source, errno);
+        }
+        if (n == 0) {
+            break;
+        }
+        for (ssize_t written = 0; written < n;) {
+            const ssize_t w = ::write(out.get(), buffer + written, static_cast<size_t>(n - written));
+            if (w < 0) {
+                if (errno == EINTR) {
+                    continue;
+                }
+                fail("Cannot write file", target, errno);
+            }
+            written += w;
+        }
+    }
+    if (::fsync(out.get()) != 0 && errno != EINVAL) {
+        fail("Cannot write file", target, errno);
+    }
+    if (out.close() != 0) {
+        fail("Cannot write file", target, errno);
+    }
+}
+
+namespace {
+
+// Why target cannot be replaced or removed as a folder: it exists and is no folder (a link counts as none).
+std::optional<std::string> notFolder(const fs::path& target) {
+    struct stat info {};
+    if (::lstat(target.c_str(), &info) != 0 || S_ISDIR(info.st_mode)) {
+        return std::nullopt;
+    }
+    const char* kind = S_ISREG(info.st_mode)                            ? "a file"
+                       : S_ISLNK(info.st_mode)                          ? "a symbolic link"
+                       : S_ISFIFO(info.st_mode)                         ? "a named pipe"
+                       : S_ISSOCK(info.st_mode)                         ? "a socket"
+                       : S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode) ? "a device"
+                                                                        : "no folder";
+    return std::string("Not a folder but ") + kind;
+}
+
+// Removes the leftover new folders of writers that were killed: a writer holds a lock on its folder until the
+// swap, so the folder of a writer still at work is left alone.
+void removeStaleFolders(const fs::path& parent, const std::string& prefix) {
+    std::error_code ec;
+    for (fs::directory_iterator it(parent, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.size() != prefix.size() + kUniqueSuffixLength || name.compare(0, prefix.size(), prefix) != 0) {
+            continue;
+        }
+        const Descriptor fd(::open(it->path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW));
+        if (fd.get() < 0 || ::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) {
+            continue;
+        }
+        std::error_code ignored;
+        fs::remove_all(it->path(), ignored);
+    }
+}
+
+void syncFolder(const fs::path& folder) {
+    const Descriptor fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (fd.get() >= 0) {
+        ::fsync(fd.get());
+    }
+}
+
+} // namespace
+
+void ReplaceFolderAtomic(const fs::path& target, const std::function<void(const fs::path& folder)>& fill) {
+    if (const std::optional<std::string> why = notFolder(target)) {
+        throw FileError("Cannot replace folder", target, *why);
+    }
+    const fs::path parent = target.has_parent_path() ? target.parent_path() : fs::path(".");
+    const std::string prefix = temporaryPrefix(target);
+    removeStaleFolders(parent, prefix);
+    std::string pattern = (parent / (prefix + std::string(kUniqueSuffixLength, 'X'))).string();
+    if (::mkdtemp(pattern.data()) == nullptr) {
+        throw FileError("Cannot create folder", target, SystemReason(errno));
+    }
+    const fs::path fresh = pattern;
+    const Descriptor lock(::open(fresh.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW));
+    if (lock.get() >= 0) {
+        ::flock(lock.get(), LOCK_EX | LOCK_NB);
+    }
+    const auto removeFresh = [&] {
+        std::error_code ignored;
+        fs::remove_all(fresh, ignored);
+    };
+    try {
+        ::chmod(
+            fresh.c_str(), 0777 & ~[] {
+                const mode_t mask = ::umask(0);
+                ::umask(mask);
+                return mask;
+            }());
+        fill(fresh);
+        syncFolder(fresh);
+    } catch (...) {
+        removeFresh();
+        throw;
+    }
+    // The old folder and the new one change places in one step; the old one, now under the new one's name, goes.
+    if (::renameat2(AT_FDCWD, fresh.c_str(), AT_FDCWD, target.c_str(), RENAME_EXCHANGE) == 0) {
+        removeFresh();
+        syncFolder(parent);
+        return;
+    }
+    const int exchangeError = errno;
+    if (exchangeError == ENOENT) {
+        if (::renameat2(AT_FDCWD, fresh.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) {
+            syncFolder(parent);
+            return;
+        }
+    } else if (exchangeError == EINVAL || exchangeError == ENOSYS) {
+        // A file system that cannot exchange: the old folder steps aside under a hidden name first.
+        std::string aside = (parent / (prefix + std::string(kUniqueSuffixLength, 'X'))).string();
+        if (::mkdtemp(aside.data()) != nullptr && ::rename(target.c_str(), aside.c_str()) == 0) {
+            if (::rename(fresh.c_str(), target.c_str()) == 0) {
+                std::error_code ignored;
+                fs::remove_all(aside, ignored);
+                syncFolder(parent);
+                return;
+            }
+            const int error = errno;
+            ::rename(aside.c_str(), target.c_str());
+            removeFresh();
+            throw FileError("Cannot replace folder", target, SystemReason(error));
+        }
+    }
+    const int error = errno;
+    removeFresh();
+    throw FileError("Cannot replace folder", target, SystemReason(error));
+}
+
+void RemoveFolder(const fs::path& target) {
+    struct stat info {};
+    if (::lstat(target.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
+        return;
+    }
+    std::error_code ec;
+    fs::remove_all(target, ec);
+    if (ec) {
+        throw FileError("Cannot remove folder", target, ec.message());
     }
 }
 

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -28,6 +29,22 @@ std::string ReadFileBytes(const std::filesystem::path& path, std::uintmax_t maxB
 // SIGXFSZ is ignored from the first write on (unless the program handles it), so a file size limit fails the
 // write ("File too large") instead of killing the process.
 void WriteFileAtomic(const std::filesystem::path& target, std::string_view bytes);
+
+// Copies the regular file source to the new file target, flushed to disk, with what the umask leaves of 0666.
+// FileError names the file that could not be read or written; a partly written target is removed.
+void CopyFileFlushed(const std::filesystem::path& source, const std::filesystem::path& target);
+
+// Replaces the folder target as a whole: fill writes the new content into a new hidden folder beside target
+// ("." + name + ".tmp-" + six characters), which then takes target's place in one step, the old folder swapped
+// out and removed. If fill throws or the swap fails, target stays as it was, the new folder is removed and the
+// error goes on. A file, link or anything else that is no folder at target is refused with FileError and left
+// alone. A new folder left by a writer that was killed is removed by the next replace of the same target.
+void ReplaceFolderAtomic(const std::filesystem::path& target,
+                         const std::function<void(const std::filesystem::path& folder)>& fill);
+
+// Removes the folder target with everything in it; nothing happens when there is none or when target is no
+// folder (a link is not followed). FileError names what could not be removed.
+void RemoveFolder(const std::filesystem::path& target);
 
 // base / relative, where each component of relative that does not exist under its exact name is
 // replaced by an existing entry whose name differs only in the letter case of a-z (the first in

@@ -1,5 +1,6 @@
 // optiloom-cli end to end: the built program run on a temporary application folder.
 #include "compose/page_output.h"
+#include "compose/template_catalogue.h"
 #include "settings/font_list.h"
 #include "support/fake_desktop.h"
 #include "support/non_regular_files.h"
@@ -189,12 +190,19 @@ TEST_F(CliTest, generate_blankNameOrBlockedFolder_fails) {
     EXPECT_TRUE(contains(blocked.err, kMsgOutputFolderError)) << blocked.err;
 }
 
-TEST_F(CliTest, generate_writeFailure_namesPathAndReason) {
-    const fs::path target = dir.path() / "missing" / "page.htm";
+TEST_F(CliTest, generate_outputCreatesItsFolder_andAFailureNamesPathAndReason) {
+    const fs::path created = dir.path() / "missing" / "deeper" / "page.htm";
+    const RunResult made = generate({"--output", created.string()});
+    EXPECT_EQ(made.status, 0) << made.err;
+    EXPECT_TRUE(fs::is_regular_file(created));
+
+    dir.write("blocked", "a file where the folder must be");
+    const fs::path target = dir.path() / "blocked" / "page.htm";
     const RunResult result = generate({"--output", target.string()});
     EXPECT_EQ(result.status, 1);
-    EXPECT_TRUE(contains(result.err, target.string())) << result.err;
-    EXPECT_TRUE(contains(result.err, "No such file or directory")) << result.err;
+    EXPECT_TRUE(contains(result.err, (dir.path() / "blocked").string())) << result.err;
+    EXPECT_TRUE(contains(result.err, "Not a directory")) << result.err;
+    EXPECT_EQ(dir.read("blocked"), "a file where the folder must be");
 }
 
 TEST_F(CliTest, generate_settingsFiles_loadBeforeSetAndSaveAfter) {
@@ -209,6 +217,41 @@ TEST_F(CliTest, generate_settingsFiles_loadBeforeSetAndSaveAfter) {
         generate({"--template", "Webinar", "--set", "HBold=true", "--settings", saved.string(), "--stdout"});
     EXPECT_EQ(load.status, 0) << load.err;
     EXPECT_EQ(load.out, "[#000000|20|bold|Arial||From file]\r\n");
+}
+
+TEST_F(CliTest, generate_theSettingsFilesTemplateIsUsedUnlessAnotherIsNamed) {
+    const fs::path saved = dir.path() / "saved.dat";
+    ASSERT_EQ(
+        generate({"--template", "Webinar", "--set", "Title=T", "--save-settings", saved.string(), "--stdout"}).status,
+        0);
+    EXPECT_TRUE(contains(dir.read("saved.dat"), "<%%Template%%>Webinar<%%/Template%%>\r\n"));
+    dir.write("unknown.dat", test::SettingsFileText({{"Title", "T"}, {"Template", "Gone"}}));
+    const std::string webinarPage = "[#000000|34|normal|Arial||T]\r\n";
+    const std::string offerPage = "<title>T</title>\r\n<h1></h1>\r\n<ul></ul>\r\n";
+    struct Row {
+        std::vector<std::string> args;
+        std::string page;
+        std::string warning;
+    };
+    const Row rows[] = {
+        {{"--settings", saved.string()}, webinarPage, ""},
+        {{"--settings", saved.string(), "--template", "Offer"}, offerPage, ""},
+        {{"--settings", saved.string(), "--set", "template=offer"}, offerPage, ""},
+        {{"--set", "Title=T", "--set", "Template=Webinar"}, webinarPage, ""},
+        // A template this copy lacks: the rest loads, the first template is used, and the user is told.
+        {{"--settings", (dir.path() / "unknown.dat").string()},
+         offerPage,
+         "optiloom-cli: warning: " + UnknownTemplateMessage("Gone", "Offer") + "\n"},
+        {{"--settings", (dir.path() / "unknown.dat").string(), "--template", "Webinar"}, webinarPage, ""},
+    };
+    for (const Row& row : rows) {
+        std::vector<std::string> args = row.args;
+        args.push_back("--stdout");
+        const RunResult result = generate(args);
+        EXPECT_EQ(result.status, 0) << result.err;
+        EXPECT_EQ(result.out, row.page) << args.front() << " " << args[1];
+        EXPECT_EQ(result.err, row.warning);
+    }
 }
 
 TEST_F(CliTest, generate_badSettingsFile_exitsWithTwoAndWritesNothing) {
@@ -374,7 +417,7 @@ const std::string kCafe1252 = "Caf\xE9 \x96 50% off";
 
 // A settings file in the form a save writes, with a Windows-1252 title and file name.
 std::string windowsSettingsFile() {
-    return test::SettingsFileText({{"Title", kCafe1252}, {"Filename", "caf\xE9.htm"}});
+    return test::SettingsFileText({{"Title", kCafe1252}, {"Filename", "caf\xE9.htm"}, {"Template", "Utf8"}});
 }
 
 TEST_F(CliTest, generate_aWindows1252SettingsFileGoesIntoAUtf8PageAndSavesBackByteForByte) {
@@ -463,7 +506,7 @@ TEST_F(CliTest, generate_whatIsNoRegularFileIsRefusedAndStaysAsItWas) {
 }
 
 TEST_F(CliTest, generate_aFileNameLeavingOutputIsRefused_setOrLoaded_butOutputIsFree) {
-    dir.write("leaving.dat", test::SettingsFileText({{"Filename", "../../esc.htm"}}));
+    dir.write("leaving.dat", test::SettingsFileText({{"Filename", "../../esc.htm"}, {"Template", "Offer"}}));
     for (const auto& [args, name] : std::vector<std::pair<std::vector<std::string>, std::string>>{
              {{"--set", "Filename=../esc.htm"}, "../esc.htm"},
              {{"--set", "Filename=sub/../../esc.htm"}, "sub/../../esc.htm"},

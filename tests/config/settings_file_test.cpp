@@ -40,7 +40,7 @@ TPageSettings everyFieldChanged() {
     return s;
 }
 
-// The choices a load never touches, set apart from the defaults.
+// The output choice, which a load never touches, and a template, set apart from the defaults.
 TPageSettings currentWithOtherChoices() {
     TPageSettings s;
     s.cbxTemplates = "Blue Sky";
@@ -49,17 +49,13 @@ TPageSettings currentWithOtherChoices() {
     return s;
 }
 
-void keepChoicesOf(TPageSettings& s, const TPageSettings& current) {
-    s.cbxTemplates = current.cbxTemplates;
-    s.rbtSaveWeb = current.rbtSaveWeb;
-    s.rbtClipboard = current.rbtClipboard;
-}
-
-TEST(SettingsFile, roundTripRestoresEverySavedInputAndLeavesTheChoices) {
+TEST(SettingsFile, roundTripRestoresEverySavedInputWithTheTemplateAndLeavesTheOutputChoice) {
     const TPageSettings current = currentWithOtherChoices();
     TPageSettings saved = everyFieldChanged();
+    saved.cbxTemplates = "Free Report";
     const TPageSettings loaded = DecodeSettingsFile(EncodeSettingsFile(saved), current, testFonts());
-    keepChoicesOf(saved, current);
+    saved.rbtSaveWeb = current.rbtSaveWeb;
+    saved.rbtClipboard = current.rbtClipboard;
     EXPECT_EQ(loaded, saved);
 }
 
@@ -114,7 +110,7 @@ TEST(SettingsFile, roundTripExceptions) {
     EXPECT_EQ(loaded.memBullet2, "");
 }
 
-TEST(SettingsFile, defaultsAreWrittenAsThirtyEntries) {
+TEST(SettingsFile, defaultsAreWrittenAsTheThirtyEntriesThenTheAddedOnes) {
     const std::string expected = "<%%Title%%><%%/Title%%>\r\n"
                                  "<%%Metatags%%><%%/Metatags%%>\r\n"
                                  "<%%Headline%%><%%/Headline%%>\r\n"
@@ -144,7 +140,8 @@ TEST(SettingsFile, defaultsAreWrittenAsThirtyEntries) {
                                  "<%%IBold%%>0<%%/IBold%%>\r\n"
                                  "<%%BUnderline%%>0<%%/BUnderline%%>\r\n"
                                  "<%%BItalic%%>0<%%/BItalic%%>\r\n"
-                                 "<%%BBold%%>0<%%/BBold%%>\r\n";
+                                 "<%%BBold%%>0<%%/BBold%%>\r\n"
+                                 "<%%Template%%>Template 1<%%/Template%%>\r\n";
     EXPECT_EQ(EncodeSettingsFile(TPageSettings{}), expected);
 }
 
@@ -164,12 +161,13 @@ TEST(SettingsFile, multiLineValuesSpanLinesAndFlagsAreMinusOneOrZero) {
                                   "<%%HColor%%>#FF0000<%%/HColor%%>\r\n"
                                   "<%%HFont%%>Arial<%%/HFont%%>\r\n"
                                   "<%%HSize%%>34<%%/HSize%%>\r\n";
+    // The end of the 30; the added entries follow.
     const std::string end = "<%%BUnderline%%>0<%%/BUnderline%%>\r\n"
                             "<%%BItalic%%>0<%%/BItalic%%>\r\n"
-                            "<%%BBold%%>-1<%%/BBold%%>\r\n";
+                            "<%%BBold%%>-1<%%/BBold%%>\r\n"
+                            "<%%Template%%>";
     EXPECT_EQ(file.substr(0, beginning.size()), beginning);
-    ASSERT_GE(file.size(), end.size());
-    EXPECT_EQ(file.substr(file.size() - end.size()), end);
+    EXPECT_NE(file.find(end), std::string::npos);
 }
 
 // Replaces the letter case of every tag and leaves the values as they are.

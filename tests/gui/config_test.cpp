@@ -53,10 +53,10 @@ std::string upper(std::string text) {
 std::string settingsFile(const TPageSettings& s, const std::map<std::string, std::string>& raw = {},
                          bool upperTags = false) {
     std::string out;
-    for (const SettingsField& field : kSettingsFields) {
-        const std::string key = upperTags ? upper(std::string(field.key)) : std::string(field.key);
-        const auto replaced = raw.find(std::string(field.key));
-        out += "<%%" + key + "%%>" + (replaced != raw.end() ? replaced->second : EncodeFieldValue(s, field)) + "<%%/" +
+    for (const SettingsField* field : AllSettingsFields()) {
+        const std::string key = upperTags ? upper(std::string(field->key)) : std::string(field->key);
+        const auto replaced = raw.find(std::string(field->key));
+        out += "<%%" + key + "%%>" + (replaced != raw.end() ? replaced->second : EncodeFieldValue(s, *field)) + "<%%/" +
                key + "%%>\r\n";
     }
     return out;
@@ -202,10 +202,10 @@ TEST_F(ConfigTest, withoutASettingsFileNothingChangesAndTheUserIsToldSo) {
     EXPECT_FALSE(fs::exists(dir.path() / "settings.dat"));
 }
 
-TEST_F(ConfigTest, theTemplateChoiceThePreviewAndTheOutputModeAreLeftAsTheyAre) {
+TEST_F(ConfigTest, theTemplateIsRestoredAndTheOutputModeIsLeftAsItIs) {
     dir.write("Templates/Alpha.tem", "a");
     dir.write("Templates/Beta.tem", "b");
-    fs::copy_file(fs::path(OPTILOOM_TEST_DATA_DIR) / "jpeg_valid_red_8x8.jpg", dir.path() / "Templates/Alpha.jpg");
+    fs::copy_file(fs::path(OPTILOOM_TEST_DATA_DIR) / "jpeg_valid_red_8x8.jpg", dir.path() / "Templates/Beta.jpg");
     openWindow();
     // Saved while Beta and the clipboard were chosen...
     pickTemplate(1);
@@ -214,24 +214,23 @@ TEST_F(ConfigTest, theTemplateChoiceThePreviewAndTheOutputModeAreLeftAsTheyAre) 
     s.rbtSaveWeb = false;
     s.rbtClipboard = true;
     window->applySettings(s);
+    const QImage preview = find<QLabel>("Image1")->pixmap().toImage();
+    ASSERT_FALSE(preview.isNull());
     click("btnSave");
     expectOnlyMessage(kSaved);
     // ...loaded while Alpha and saving as a web page are.
     pickTemplate(0);
     window->applySettings(otherInputs());
     ASSERT_TRUE(find<QRadioButton>("rbtSaveWeb")->isChecked());
-    const QImage preview = find<QLabel>("Image1")->pixmap().toImage();
-    ASSERT_FALSE(preview.isNull());
 
     click("btnLoad");
     expectOnlyMessage(kLoaded);
     const TPageSettings read = window->readSettings();
-    EXPECT_EQ(read.cbxTemplates, "Alpha");
-    EXPECT_EQ(find<QComboBox>("cbxTemplates")->currentIndex(), 0);
+    EXPECT_EQ(read.cbxTemplates, "Beta");
+    EXPECT_EQ(find<QComboBox>("cbxTemplates")->currentIndex(), 1);
+    EXPECT_EQ(find<QLabel>("Image1")->pixmap().toImage(), preview);
     EXPECT_TRUE(read.rbtSaveWeb);
     EXPECT_FALSE(read.rbtClipboard);
-    EXPECT_EQ(find<QLabel>("Image1")->pixmap().toImage(), preview);
-    EXPECT_TRUE(find<QLabel>("Image1")->isVisible());
     EXPECT_EQ(read.edtTitle, s.edtTitle);
 }
 

@@ -33,7 +33,8 @@ std::map<std::string_view, std::string> windowsValues() {
                          "e"},
             {"Bullet1", "\x93Quoted\x94\r\nand \x80 5"},
             {"Autoresponder", "<form>\xA9</form>"},
-            {"Filename", "caf\xE9.htm"}};
+            {"Filename", "caf\xE9.htm"},
+            {"Template", kTemplateName1252}};
 }
 
 std::string readFile(const fs::path& path) {
@@ -113,7 +114,8 @@ TEST_F(EncodingTest, aTextWindows1252CannotHoldMakesTheSaveUtf8) {
                                                     "e"},
                                        {"Bullet1", "\xE2\x80\x9CQuoted\xE2\x80\x9D\r\nand \xE2\x82\xAC 5"},
                                        {"Autoresponder", "<form>\xC2\xA9</form>"},
-                                       {"Filename", "caf\xC3\xA9.htm"}}));
+                                       {"Filename", "caf\xC3\xA9.htm"},
+                                       {"Template", "Caf\xC3\xA9"}}));
     // Loaded again, the file shows the same texts.
     window->applySettings(TPageSettings{});
     load();

@@ -1151,7 +1151,11 @@ private:
             return;
         }
         count("loads taken");
-        const TPageSettings shownNow = asTheWindowShows(expected->settings);
+        TPageSettings shownNow = asTheWindowShows(expected->settings);
+        // A template the list lacks leaves the one shown.
+        if (!KnownTemplateName(TemplateFolders(dir.appDir()), shownNow.cbxTemplates)) {
+            shownNow.cbxTemplates = before.cbxTemplates;
+        }
         EXPECT_TRUE(after == shownNow) << "the loaded inputs differ:" << differences(shownNow, after);
         // The window now writes this file's encoding, and its entries' bytes where nobody edits them.
         m_settingsOrigin = std::move(expected->origin);

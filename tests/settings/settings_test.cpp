@@ -118,7 +118,20 @@ TEST(SettingsFields, holdThirtyKeysInFileOrder) {
     EXPECT_EQ(kSettingsFields[20].key, "Filename");
     EXPECT_EQ(kSettingsFields.back().key, "BBold");
     EXPECT_EQ(FindSettingsField("hsize"), &kSettingsFields[6]);
-    EXPECT_EQ(FindSettingsField("Template"), nullptr);
+    EXPECT_EQ(FindSettingsField("Output"), nullptr);
+}
+
+TEST(SettingsFields, addedKeysFollowTheThirtyAndAreFoundByName) {
+    const std::vector<const SettingsField*>& all = AllSettingsFields();
+    ASSERT_EQ(all.size(), kSettingsFields.size() + AddedSettingsFields().size());
+    EXPECT_EQ(all[29], &kSettingsFields.back());
+    EXPECT_EQ(all[30], &AddedSettingsFields().front());
+    EXPECT_EQ(AddedSettingsFields().front().key, "Template");
+    EXPECT_EQ(FindSettingsField("template")->text, &TPageSettings::cbxTemplates);
+    // A key names one field: the settings file finds entries by it.
+    for (size_t i = 0; i < all.size(); ++i) {
+        EXPECT_EQ(FindSettingsField(all[i]->key), all[i]) << all[i]->key;
+    }
 }
 
 TEST(SettingsFields, encodeEachKind) {

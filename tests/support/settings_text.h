@@ -9,14 +9,15 @@
 
 namespace optiloom::test {
 
-// The 30 entries of base as a save writes them, the keys named in values holding those bytes instead.
+// Every entry of base as a save writes it (the 30, then the added keys), the keys named in values holding those
+// bytes instead.
 inline std::string SettingsFileText(const std::map<std::string_view, std::string>& values,
                                     const TPageSettings& base = {}) {
     std::string out;
-    for (const SettingsField& field : kSettingsFields) {
-        const auto it = values.find(field.key);
-        out += "<%%" + std::string(field.key) + "%%>" +
-               (it != values.end() ? it->second : EncodeFieldValue(base, field)) + "<%%/" + std::string(field.key) +
+    for (const SettingsField* field : AllSettingsFields()) {
+        const auto it = values.find(field->key);
+        out += "<%%" + std::string(field->key) + "%%>" +
+               (it != values.end() ? it->second : EncodeFieldValue(base, *field)) + "<%%/" + std::string(field->key) +
                "%%>\r\n";
     }
     return out;

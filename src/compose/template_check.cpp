@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <array>
 #include <regex>
+#include <unordered_set>
 
 namespace optiloom {
 
@@ -152,12 +153,17 @@ void checkBundledRules(const std::filesystem::path& path, const std::string& tex
     const std::regex external(
         R"(https?:|(src|href|srcset|poster|data|action)\s*=\s*["']?\s*//|url\(\s*["']?\s*//|@import)",
         std::regex::ECMAScript | std::regex::icase);
+    // Lines are counted on from the previous match, so many matches cost one pass.
+    size_t counted = 0;
+    std::ptrdiff_t line = 1;
     for (auto it = std::sregex_iterator(text.begin(), text.end(), external); it != std::sregex_iterator(); ++it) {
         const auto at = static_cast<size_t>(it->position());
+        line += std::count(text.begin() + static_cast<std::ptrdiff_t>(counted),
+                           text.begin() + static_cast<std::ptrdiff_t>(at), '\n');
+        counted = at;
         if (text.compare(at, 26, "http://www.w3.org/2000/svg") == 0) {
             continue;
         }
-        const auto line = std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(at), '\n') + 1;
         problems.push_back("line " + std::to_string(line) + ": refers to an external resource (" + it->str() + ")");
     }
     if (TemplateNameFromFile(path.filename().string()) == "Template 1") {
@@ -218,11 +224,11 @@ const std::vector<std::string>& KnownPlaceholders() {
 }
 
 std::vector<std::string> UnknownPlaceholders(std::string_view templateBytes) {
+    static const std::unordered_set<std::string> known(KnownPlaceholders().begin(), KnownPlaceholders().end());
     std::vector<std::string> unknown;
+    std::unordered_set<std::string> seen;
     for (std::string& name : placeholdersIn(templateBytes)) {
-        const auto& known = KnownPlaceholders();
-        if (std::find(known.begin(), known.end(), name) == known.end() &&
-            std::find(unknown.begin(), unknown.end(), name) == unknown.end()) {
+        if (!known.contains(name) && seen.insert(name).second) {
             unknown.push_back(std::move(name));
         }
     }

@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <iterator>
 #include <map>
+#include <unordered_set>
 
 namespace optiloom {
 
@@ -357,20 +358,42 @@ std::string kilobytes(size_t bytes) {
     return text;
 }
 
-// Where an address the page loads was typed: the form code, the meta tags, else the template.
-std::pair<WizardStep, std::string> whereTyped(std::string_view address, const TPageSettings& settings) {
-    if (settings.memAutoresponder.find(address) != std::string::npos) {
-        return {WizardStep::Step4, "Autoresponder"};
+// The addresses the form code and the meta tags load, read as the page reads them, to tell in constant time where
+// an address the page loads was typed: the form code, the meta tags, else the template.
+class TypedAddresses {
+public:
+    explicit TypedAddresses(const TPageSettings& settings) {
+        for (std::string& address : loadedAddresses(settings.memAutoresponder)) {
+            m_form.insert(std::move(address));
+        }
+        for (std::string& address : loadedAddresses(settings.memMetatags)) {
+            m_metaTags.insert(std::move(address));
+        }
     }
-    if (settings.memMetatags.find(address) != std::string::npos) {
-        return {WizardStep::Step2, "Metatags"};
+
+    std::pair<WizardStep, std::string> whereTyped(const std::string& address) const {
+        if (m_form.contains(address)) {
+            return {WizardStep::Step4, "Autoresponder"};
+        }
+        if (m_metaTags.contains(address)) {
+            return {WizardStep::Step2, "Metatags"};
+        }
+        return {WizardStep::Step1, std::string(kTemplateInput)};
     }
-    return {WizardStep::Step1, std::string(kTemplateInput)};
-}
+
+private:
+    std::unordered_set<std::string> m_form;
+    std::unordered_set<std::string> m_metaTags;
+};
+
+// Hosts named in the page-size note beyond this many are counted instead.
+constexpr size_t kMaxHostsNamed = 10;
 
 void checkLoads(std::string_view page, const TPageSettings& settings, std::vector<PageFinding>& out) {
     std::vector<std::string> hosts;
+    std::unordered_set<std::string> hostsSeen;
     bool fromForm = false;
+    const TypedAddresses typed(settings);
     for (const std::string& address : loadedAddresses(page)) {
         const WebAddress parsed = ParseWebAddress(std::string_view(address));
         const bool plainHttp = parsed.kind == WebAddress::Kind::Http;
@@ -379,10 +402,10 @@ void checkLoads(std::string_view page, const TPageSettings& settings, std::vecto
                              parsed.kind != WebAddress::Kind::ProtocolRelative)) {
             continue;
         }
-        if (std::find(hosts.begin(), hosts.end(), host) == hosts.end()) {
+        if (hostsSeen.insert(host).second) {
             hosts.push_back(host);
         }
-        const auto [step, input] = whereTyped(address, settings);
+        const auto [step, input] = typed.whereTyped(address);
         fromForm = fromForm || step == WizardStep::Step4;
         if (plainHttp) {
             out.push_back({FindingSeverity::Warning, "plain-http",
@@ -396,8 +419,14 @@ void checkLoads(std::string_view page, const TPageSettings& settings, std::vecto
     if (hosts.empty()) {
         message += " and loads nothing from other hosts.";
     } else {
-        message += " and loads from " + std::to_string(hosts.size()) + (hosts.size() == 1 ? " host: " : " hosts: ") +
-                   listed(hosts, ", ") + ".";
+        const size_t unnamed = hosts.size() > kMaxHostsNamed ? hosts.size() - kMaxHostsNamed : 0;
+        const size_t count = hosts.size();
+        hosts.resize(count - unnamed);
+        if (unnamed > 0) {
+            hosts.push_back(std::to_string(unnamed) + " more");
+        }
+        message += " and loads from " + std::to_string(count) + (count == 1 ? " host: " : " hosts: ") +
+                   listed(hosts, unnamed > 0 ? " and " : ", ") + ".";
     }
     out.push_back({FindingSeverity::Note, "page-size", std::move(message),
                    fromForm ? WizardStep::Step4 : WizardStep::None, fromForm ? "Autoresponder" : ""});

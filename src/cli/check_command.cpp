@@ -102,8 +102,8 @@ int RunCheckCommand(const std::vector<std::string>& args, std::ostream& out, std
     }
     bool serious = false;
     for (const PageFinding& finding : findings) {
-        out << SeverityName(finding.severity) << " [" << finding.code << "] " << finding.message << whereText(finding)
-            << '\n';
+        PrintLine(out, std::string(SeverityName(finding.severity)) + " [" + finding.code + "] " + finding.message +
+                           whereText(finding));
         serious = serious || finding.severity <= FindingSeverity::Warning;
     }
     return options.strict && serious ? kExitFindings : kExitOk;

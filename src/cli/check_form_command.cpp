@@ -65,7 +65,7 @@ int RunCheckFormCommand(const std::vector<std::string>& args, std::ostream& out,
     const std::string code = ReadFileBytes(*file);
     bool worrying = false;
     for (const FormFinding& finding : CheckFormCode(code)) {
-        out << severityPrefix(finding.severity) << finding.message << '\n';
+        PrintLine(out, std::string(severityPrefix(finding.severity)) + finding.message);
         worrying = worrying || finding.severity != FindingSeverity::Note;
     }
     return strict && worrying ? kExitFindings : kExitOk;

@@ -69,7 +69,7 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
             try {
                 return command.run(std::vector<std::string>(args.begin() + 1, args.end()), out, err);
             } catch (const UsageError& error) {
-                err << kProgramName << ": " << error.what() << '\n';
+                PrintError(err, error.what());
                 err << "Try \"" << kProgramName << ' ' << command.name << " --help\".\n";
                 return kExitUsage;
             } catch (const Error& error) {
@@ -77,7 +77,8 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
             }
         }
     }
-    err << kProgramName << ": unknown command \"" << first << "\"\nTry \"" << kProgramName << " --help\".\n";
+    PrintError(err, "unknown command \"" + first + "\"");
+    err << "Try \"" << kProgramName << " --help\".\n";
     return kExitUsage;
 }
 

@@ -1,12 +1,22 @@
 #include "cli_support.h"
 
+#include "utils/escaped_text.h"
+
 #include "utils/file_io.h"
 
 namespace optiloom::cli {
 
 int ExitFailed(std::ostream& err, std::string_view message) {
-    err << kProgramName << ": " << message << '\n';
+    PrintError(err, message);
     return kExitFailed;
+}
+
+void PrintError(std::ostream& err, std::string_view message) {
+    err << kProgramName << ": " << EscapeControlText(message) << '\n';
+}
+
+void PrintLine(std::ostream& out, std::string_view line) {
+    out << EscapeControlText(line) << '\n';
 }
 
 const std::string& ArgReader::next() {

@@ -24,7 +24,8 @@ inline constexpr int kExitFindings = 3;
 
 inline constexpr std::string_view kProgramName = "optiloom-cli";
 
-// The one way a command ends on a failure: "optiloom-cli: MESSAGE" on err; returns kExitFailed. An Error a command
+// The one way a command ends on a failure: "optiloom-cli: MESSAGE" on err, escaped as PrintError escapes it;
+// returns kExitFailed. An Error a command
 // lets escape ends there too (RunCli).
 int ExitFailed(std::ostream& err, std::string_view message);
 
@@ -54,6 +55,13 @@ private:
     std::string m_option;
     std::optional<std::string> m_inlineValue;
 };
+
+// Text from outside (a file, pasted code, a server, a file name) reaches the terminal escaped as EscapeControlText
+// escapes it, so no control character in it acts on the terminal or starts a line of its own.
+// "optiloom-cli: MESSAGE" and a line break, the message escaped.
+void PrintError(std::ostream& err, std::string_view message);
+// The line escaped, and a line break.
+void PrintLine(std::ostream& out, std::string_view line);
 
 // The portable layout in DIR (made absolute, with a trailing separator), or the folders the layout around this
 // program decides when none was given.

@@ -13,6 +13,7 @@
 #include "desktop/local_page_server.h"
 #include "settings/settings_fields.h"
 #include "utils/errors.h"
+#include "utils/escaped_text.h"
 #include "utils/file_io.h"
 #include "utils/text_encoding.h"
 
@@ -202,8 +203,8 @@ void warnOfUnknownPlaceholders(const AppFolders& folders, const TPageSettings& s
         return;
     }
     for (const std::string& name : UnknownPlaceholders(ReadFileBytes(path))) {
-        err << kProgramName << ": warning: the template \"" << DecodeText(settings.cbxTemplates) << "\" holds " << name
-            << ", which no step replaces: it stays in the page as written\n";
+        PrintError(err, "warning: the template \"" + DecodeText(settings.cbxTemplates) + "\" holds " + name +
+                            ", which no step replaces: it stays in the page as written");
     }
 }
 
@@ -293,7 +294,8 @@ int RunGenerateCommand(const std::vector<std::string>& args, std::ostream& out, 
     if (result.outcome != OutputOutcome::Saved) {
         return ExitFailed(err, result.message);
     }
-    out << result.message << '\n';
+    // The confirmation's own line break stays; the path in it, from the Filename, is escaped.
+    out << SaveConfirmation(EscapeControlText(result.savedPath.string())) << '\n';
     return kExitOk;
 }
 

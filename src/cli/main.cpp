@@ -11,7 +11,7 @@ int main(int argc, char** argv) {
     try {
         return optiloom::cli::RunCli(args, std::cout, std::cerr);
     } catch (const std::exception& error) {
-        std::cerr << optiloom::cli::kProgramName << ": " << error.what() << '\n';
+        optiloom::cli::PrintError(std::cerr, error.what());
         return optiloom::cli::kExitFailed;
     }
 }

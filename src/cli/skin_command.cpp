@@ -107,7 +107,7 @@ int RunSkinCommand(const std::vector<std::string>& args, std::ostream& out, std:
         }
         return options.action == "pack" ? pack(options) : unpack(options, out, err);
     } catch (const UsageError& error) {
-        err << kProgramName << ": " << error.what() << '\n';
+        PrintError(err, error.what());
         err << "Try \"" << kProgramName << " skin --help\".\n";
         return kExitUsage;
     } catch (const Error& error) {

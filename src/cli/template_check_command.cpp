@@ -47,10 +47,10 @@ int RunTemplateCheckCommand(const std::vector<std::string>& args, std::ostream& 
         try {
             const std::vector<std::string> problems = CheckTemplateFile(file, options);
             for (const std::string& problem : problems) {
-                out << file << ": " << problem << '\n';
+                PrintLine(out, file + ": " + problem);
             }
             if (problems.empty()) {
-                out << file << ": ok\n";
+                PrintLine(out, file + ": ok");
             } else if (status == kExitOk) {
                 status = kExitFindings;
             }

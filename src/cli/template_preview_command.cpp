@@ -137,7 +137,7 @@ int RunTemplatePreviewCommand(const std::vector<std::string>& args, std::ostream
     runTool(kConvert, {png.string(), "-resize", kPreviewSize, "-strip", "-sampling-factor", "4:2:0", "-quality", "85",
                        jpg.string()});
     WriteFileAtomic(target, ReadFileBytes(jpg));
-    out << target.string() << '\n';
+    PrintLine(out, target.string());
     return kExitOk;
 }
 

@@ -21,20 +21,6 @@ bool hasControlCharacter(std::string_view name) {
     return std::any_of(name.begin(), name.end(), isControl);
 }
 
-// The name with each control character written as \xHH, so the message stays on one line.
-std::string escapedControls(std::string_view name) {
-    std::string shown;
-    for (const char c : name) {
-        if (isControl(c)) {
-            shown += "\\x";
-            AppendHexByte(shown, static_cast<unsigned char>(c));
-        } else {
-            shown += c;
-        }
-    }
-    return shown;
-}
-
 } // namespace
 
 std::string TemplatesHelp() {
@@ -84,8 +70,8 @@ int RunTemplatesCommand(const std::vector<std::string>& args, std::ostream& out,
     for (const std::string& name : ListTemplateNames(TemplatesOf(FoldersOrDefault(appDirText)))) {
         // One name a line: a name with a line break would read as two templates, neither of them real.
         if (hasControlCharacter(name)) {
-            err << kProgramName << ": skipped the template \"" << escapedControls(DecodeText(name))
-                << "\": its file name holds a control character\n";
+            PrintError(err,
+                       "skipped the template \"" + DecodeText(name) + "\": its file name holds a control character");
             continue;
         }
         out << (raw ? name : DecodeText(name)) << '\n';

@@ -74,6 +74,29 @@ void refuseNul(const TPageSettings& settings) {
     }
 }
 
+// A load stops reading at the first NUL, so an entry after it that cannot be empty fails: the NUL is what to name,
+// with the entry it stands in.
+void throwIfCutByNul(std::string_view bytes) {
+    const size_t nul = bytes.find('\0');
+    if (nul == std::string_view::npos) {
+        return;
+    }
+    std::string_view holder;
+    size_t holderAt = 0;
+    for (const SettingsField& field : kSettingsFields) {
+        const size_t at = bytes.rfind(openTag(field.key), nul);
+        if (at != std::string_view::npos && (holder.empty() || at > holderAt)) {
+            holder = field.key;
+            holderAt = at;
+        }
+    }
+    throw ConversionError(
+        (holder.empty() ? std::string("The settings file") : "The settings entry " + std::string(holder)) +
+        " holds a NUL character (byte " + std::to_string(nul + 1) +
+        " of the file): a load stops reading there, so the entries after it are missing. Remove "
+        "the NUL or load a copy saved before it came in.");
+}
+
 } // namespace
 
 // Reading and writing the entries, with or without converting their values; the one place that knows the
@@ -113,6 +136,7 @@ struct SettingsFileCodec {
             try {
                 ApplyFieldValue(loaded, field, value, fonts);
             } catch (const ConversionError& error) {
+                throwIfCutByNul(bytes);
                 throw badEntry(field, value, error);
             }
             if (origin != nullptr && isTextKind(field.kind)) {

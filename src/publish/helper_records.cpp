@@ -1,6 +1,7 @@
 #include "helper_records.h"
 
 #include "utils/conversions.h"
+#include "utils/escaped_text.h"
 
 #include <charconv>
 #include <vector>
@@ -128,38 +129,11 @@ HelperRecord FailureRecord(PublishFailure failure, std::string fingerprint) {
 }
 
 std::string EscapeRecordText(std::string_view text) {
-    std::string escaped;
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (c == '\\') {
-            escaped += "\\\\";
-        } else if (byte < 0x20 || byte == 0x7F) {
-            escaped += "\\x";
-            AppendHexByte(escaped, byte, HexCase::Lower);
-        } else {
-            escaped += c;
-        }
-    }
-    return escaped;
+    return EscapeControlText(text);
 }
 
 std::string UnescapeRecordText(std::string_view text) {
-    std::string plain;
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != '\\' || i + 1 >= text.size()) {
-            plain += text[i];
-        } else if (text[i + 1] == '\\') {
-            plain += '\\';
-            ++i;
-        } else if (text[i + 1] == 'x' && i + 3 < text.size() && HexDigitValue(text[i + 2]) >= 0 &&
-                   HexDigitValue(text[i + 3]) >= 0) {
-            plain += static_cast<char>(HexDigitValue(text[i + 2]) * 16 + HexDigitValue(text[i + 3]));
-            i += 3;
-        } else {
-            plain += text[i];
-        }
-    }
-    return plain;
+    return UnescapeControlText(text);
 }
 
 std::string FormatHelperRecord(const HelperRecord& record) {

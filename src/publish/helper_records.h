@@ -43,7 +43,7 @@ std::optional<PublishFailure> FailureFromWord(std::string_view word);
 // The record of a failure, the fingerprint to trust for UnknownHostKey and UntrustedCertificate.
 HelperRecord FailureRecord(PublishFailure failure, std::string fingerprint = {});
 
-// "\" becomes "\\", control characters and DEL "\xHH"; everything else (UTF-8 included) stays.
+// A record's text: EscapeControlText (utils/escaped_text.h), the escaping every printer of outside text uses.
 std::string EscapeRecordText(std::string_view text);
 std::string UnescapeRecordText(std::string_view text);
 

@@ -320,6 +320,8 @@ TEST_F(CliTest, checkForm_printsTheFindingsOneALineAfterTheirSeverity) {
     const RunResult result = runCli({"check-form", (dir.path() / "form.html").string()});
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(result.out,
+              "error: The form sends to AWeber without the hidden field \"listname\": the service cannot tell which "
+              "list the sign-up is for and drops it. Copy the whole form code again from your service.\n"
               "error: The form has no button that sends it: add <button type=\"submit\">Subscribe</button> inside "
               "the form.\n"
               "warning: The form's action is a plain http:// address: browsers warn visitors before sending it. "
@@ -474,7 +476,7 @@ TEST_F(CliTest, templates_aNameWithAControlCharacterIsSkippedWithAMessage) {
         const RunResult listed = runCli(args);
         EXPECT_EQ(listed.status, 0) << listed.err;
         EXPECT_EQ(listed.out, "Offer\nWebinar\n");
-        EXPECT_TRUE(contains(listed.err, "skipped the template \"Two\\x0Alines\"")) << listed.err;
+        EXPECT_TRUE(contains(listed.err, "skipped the template \"Two\\x0alines\"")) << listed.err;
         EXPECT_TRUE(contains(listed.err, "skipped the template \"Tab\\x09bed\"")) << listed.err;
     }
 }

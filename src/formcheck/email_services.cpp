@@ -1,6 +1,7 @@
 #include "formcheck/email_services.h"
 
 #include <array>
+#include <utility>
 
 namespace optiloom {
 
@@ -13,7 +14,9 @@ struct ServiceHost {
 
 // Where the services receive their sign-up forms and serve their frames, scripts and pop-ups, older domains
 // included, as their embed codes and help pages show them.
-constexpr std::array<ServiceHost, 70> kServiceHosts = {{
+constexpr std::array<ServiceHost, 71> kServiceHosts = {{
+    // CleverReach's form code posts to https://eu2.cleverreach.com/f/<ids>/wcs/ (its form editor's HTML export).
+    {"cleverreach.com", "CleverReach"},
     {"list-manage.com", "Mailchimp"},
     {"mailchimp.com", "Mailchimp"},
     {"chimpstatic.com", "Mailchimp"},
@@ -93,7 +96,10 @@ struct Marker {
 };
 
 // What the services' form code carries in its classes, ids and data attributes.
-constexpr std::array<Marker, 34> kMarkers = {{
+constexpr std::array<Marker, 36> kMarkers = {{
+    // CleverReach's exported form: <form class="layout_form cr_form cr_font">, fields in "cr_ipe_item" boxes.
+    {"cr_form", "CleverReach", false},
+    {"cr_ipe_item", "CleverReach", false},
     {"mc_embed_signup", "Mailchimp", false},
     {"mc-embedded-subscribe", "Mailchimp", false},
     {"formkit", "Kit (ConvertKit)", false},
@@ -156,6 +162,42 @@ constexpr std::array<SiteScriptAddress, 17> kSiteScripts = {{
     {"sendibt", SiteScript::Tracking},
 }};
 
+struct FieldName {
+    std::string_view name;
+    std::string_view service;
+};
+
+// Field names only one service's form code uses.
+constexpr std::array<FieldName, 7> kFieldNames = {{
+    // AWeber's raw HTML form (aweber.com/scripts/addlead.pl): hidden meta_web_form_id, listname, meta_adtracking.
+    {"meta_web_form_id", "AWeber"},
+    {"listname", "AWeber"},
+    {"meta_adtracking", "AWeber"},
+    // GetResponse's legacy form (app.getresponse.com/add_subscriber.html): the list's hidden campaign_token.
+    {"campaign_token", "GetResponse"},
+    // Campaign Monitor's form (createsend.com, class js-cm-form): the name field cm-name, consent cm-privacy-consent.
+    {"cm-name", "Campaign Monitor"},
+    {"cm-privacy-consent", "Campaign Monitor"},
+    // CleverReach's exported form: the hidden field that names the form.
+    {"cr_form_id", "CleverReach"},
+}};
+
+// Services that closed, and when, as they announced it: Mailchimp closed TinyLetter on 29 February 2024; Twitter
+// closed Revue on 18 January 2023; Google ended FeedBurner's e-mail subscriptions in July 2021.
+constexpr std::array<std::pair<std::string_view, ClosedService>, 3> kClosedServices = {{
+    {"tinyletter.com", {"TinyLetter", "on 29 February 2024"}},
+    {"getrevue.co", {"Revue", "on 18 January 2023"}},
+    {"feedburner.google.com", {"FeedBurner's e-mail subscriptions", "in July 2021"}},
+}};
+
+bool isHostOf(std::string_view host, std::string_view domain) {
+    while (!host.empty() && host.back() == '.') {
+        host.remove_suffix(1);
+    }
+    return host == domain ||
+           (host.size() > domain.size() && host.ends_with(domain) && host[host.size() - domain.size() - 1] == '.');
+}
+
 const Marker* markerIn(std::string_view lowerText) {
     for (const Marker& marker : kMarkers) {
         if (lowerText.find(marker.text) != std::string_view::npos) {
@@ -168,16 +210,30 @@ const Marker* markerIn(std::string_view lowerText) {
 } // namespace
 
 std::string_view EmailServiceOfHost(std::string_view host) {
-    while (!host.empty() && host.back() == '.') {
-        host.remove_suffix(1);
-    }
     for (const ServiceHost& entry : kServiceHosts) {
-        if (host == entry.domain || (host.size() > entry.domain.size() && host.ends_with(entry.domain) &&
-                                     host[host.size() - entry.domain.size() - 1] == '.')) {
+        if (isHostOf(host, entry.domain)) {
             return entry.service;
         }
     }
     return {};
+}
+
+std::string_view EmailServiceOfFieldName(std::string_view lowerName) {
+    for (const FieldName& entry : kFieldNames) {
+        if (lowerName == entry.name) {
+            return entry.service;
+        }
+    }
+    return {};
+}
+
+const ClosedService* ClosedServiceOfHost(std::string_view host) {
+    for (const auto& [domain, closed] : kClosedServices) {
+        if (isHostOf(host, domain)) {
+            return &closed;
+        }
+    }
+    return nullptr;
 }
 
 std::string_view EmailServiceOfMarker(std::string_view lowerText) {

@@ -13,6 +13,8 @@ std::vector<FormFinding> Checker::run() {
     const HtmlLeftOpen open = ScanHtml(m_code, [this](const HtmlToken& token) { visit(token); });
     findForeignOpeners();
     pageSurvives(open);
+    leftOpen();
+    strayEnds();
     forms();
     fields();
     services();

@@ -14,6 +14,8 @@ namespace optiloom {
 
 enum class FormFindingKind {
     PageSwallowed,          // the code leaves a comment, a raw-text element, a template or a tag open
+    ElementLeftOpen,        // an element left open that hides what follows, makes it a link or holds it
+    StrayEndTag,            // end tags with nothing of theirs open, which close the page's own elements
     NoForm,                 // no <form> element, no frame and no script that would make one
     ScriptOnlyForm,         // no <form> element, only a script loaded from the network
     PopupScript,            // no form, only a service's site script that shows pop-ups set up elsewhere
@@ -22,7 +24,14 @@ enum class FormFindingKind {
     IframeWithoutTitle,     // a frame without a title
     NoAction,               // a form without an action address, or an empty one
     RelativeAction,         // an action relative to the page, or "#"
-    MalformedAction,        // "https:host/..." without "//", or no host after it
+    MalformedAction,        // "https:host/..." without "//", no host after it, or the scheme twice
+    ClosedService,          // a form, frame or script of a service that has shut down
+    ListFieldMissing,       // a service's form without the field or address part that names the list
+    RequiredScriptMissing,  // a service's form that works only with a script the code does not load
+    LoaderProtocolRelative, // the script that makes the form loads from "//host": nothing offline
+    RepeatedAttribute,      // an attribute written twice in one tag: browsers use the first
+    AddressInTag,           // an address pasted inside a tag, outside any attribute
+    EmptyButton,            // a button that sends the form with no text
     ServerCodeAction,       // server template code (<?php, <%, {{) in the action
     NonWebAction,           // an action with a scheme other than http and https (mailto:, javascript:, ...)
     PlainHttpAction,        // an action with plain http:

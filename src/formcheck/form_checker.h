@@ -43,6 +43,10 @@ std::string trimmedAttribute(const HtmlToken& tag, std::string_view attributeNam
 bool styleHides(std::string_view style);
 // Whether an element keeps its contents from the visitor.
 bool hidesContent(const HtmlToken& tag);
+// A container pages lay out with (div, section, table, ul, ...): an end tag of one closes the page's own.
+bool closesPageContainer(std::string_view name);
+// An element whose end tag may be left out: what follows it ends it (p, li, td, option, ...).
+bool endsImplicitly(std::string_view name);
 // The trap fields the services name their honeypots with.
 bool hasTrapName(std::string_view name);
 // A field name that asks for an e-mail address ("EMAIL", "fields[email]", "ea", "courriel", ...).
@@ -59,6 +63,9 @@ struct Form {
     bool hasEmailField = false;
     bool hasSubmit = false;
     bool hasPlainButton = false;
+    std::string actionQuery;                    // lower case, after '?' without the fragment
+    std::unordered_set<std::string> fieldNames; // every field's name, hidden ones too, lower case
+    bool campaignMonitorScripted = false;       // class js-cm-form: Campaign Monitor's script sends it
 };
 
 struct Field {
@@ -104,7 +111,7 @@ private:
     void marker(std::string_view lowerText);
     void startTag(const HtmlToken& tag);
     void iframe(const HtmlToken& tag);
-    void endTag(const std::string& name);
+    void endTag(const std::string& name, std::size_t offset);
     void form(const HtmlToken& tag);
     Form* formOf(const HtmlToken& tag);
     void field(const HtmlToken& tag);
@@ -112,9 +119,15 @@ private:
     // PHP and ASP openers, wherever they are: browsers read "<?" as a comment and "<%" as text.
     void findForeignOpeners();
     void pageSurvives(const HtmlLeftOpen& open);
+    // Elements still open at the end of the code, and end tags that closed nothing of the code's.
+    void leftOpen();
+    void strayEnds();
     static std::string rawTextFate(const std::string& name);
     std::string formPrefix(std::size_t index) const;
     void forms();
+    void listFields(const Form& form, const std::string& which);
+    void tagShape(const HtmlToken& tag);
+    void closedServices();
     void noForm();
     void action(const std::string& which, const WebAddress& action);
     static std::string listed(const std::vector<std::string>& names);
@@ -155,8 +168,28 @@ private:
     bool m_anyHoneypot = false;
     std::unordered_map<std::string, int> m_idCounts;
     std::vector<std::string> m_duplicateIds;
+    std::string_view m_fieldService;
+
+    // The submit button being read, and buttons with nothing to read on them.
+    bool m_inButton = false;
+    bool m_buttonHasText = false;
+    std::size_t m_buttonOffset = 0;
+    std::optional<std::size_t> m_emptyButton;
+
+    // The first attribute written twice where it matters, and the first address pasted inside a tag.
+    std::string m_repeated;
+    std::optional<std::size_t> m_repeatedOffset;
+    std::string m_addressInTag;
+    std::optional<std::size_t> m_addressInTagOffset;
+    std::string m_protocolRelativeScript;
+    std::unordered_set<std::string_view> m_scriptServices;
+    std::vector<std::pair<std::string, std::size_t>> m_closedHosts;
 
     std::vector<OpenElement> m_stack;
+    // End tags of containers the code never opened: on the page they close the template's own.
+    std::unordered_map<std::string, int> m_strayEnds;
+    std::vector<std::string> m_strayOrder;
+    std::optional<std::size_t> m_firstStrayEnd;
     std::unordered_map<std::string, int> m_openCounts;
     int m_hiddenDepth = 0;
     int m_wrappingLabels = 0;

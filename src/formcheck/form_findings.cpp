@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <initializer_list>
+#include <unordered_set>
 
 namespace optiloom::form_checking {
 
@@ -70,6 +71,76 @@ void Checker::pageSurvives(const HtmlLeftOpen& open) {
             ", and disappears. " + fix + ".");
 }
 
+void Checker::leftOpen() {
+    const bool swallowed = std::any_of(m_found.begin(), m_found.end(), [](const FormFinding& finding) {
+        return finding.kind == FormFindingKind::PageSwallowed;
+    });
+    if (swallowed) {
+        return;
+    }
+    // The outermost element left open decides what becomes of the rest of the page: a hiding one hides it, a link
+    // takes it in, a container holds it (the template's own end tag then closes the container instead).
+    const OpenElement* outer = nullptr;
+    const OpenElement* hiding = nullptr;
+    const OpenElement* link = nullptr;
+    for (const OpenElement& element : m_stack) {
+        // Components (names with '-', '.' or ':') are framework code, said as such.
+        if (endsImplicitly(element.name) || element.name == "form" || element.name == "template" ||
+            element.name.find_first_of("-.:") != std::string::npos) {
+            continue;
+        }
+        outer = outer == nullptr ? &element : outer;
+        hiding = hiding == nullptr && element.hidesContent ? &element : hiding;
+        link = link == nullptr && element.name == "a" ? &element : link;
+    }
+    if (outer == nullptr) {
+        return;
+    }
+    const auto tag = [this](const OpenElement& element) {
+        const std::size_t end = m_code.find('>', element.offset);
+        std::string text(m_code.substr(element.offset, end == std::string_view::npos ? 40 : end + 1 - element.offset));
+        return text.size() > 60 ? "<" + element.name + " ...>" : text;
+    };
+    if (hiding != nullptr) {
+        add(FindingSeverity::PageBroken, FormFindingKind::ElementLeftOpen,
+            "The code leaves " + tag(*hiding) + " open at " + positionInCode(m_code, hiding->offset) +
+                ": it hides what it holds, so everything after it on the page (the privacy note, the footer) is "
+                "hidden too. Add </" +
+                hiding->name + "> where it should end.");
+    } else if (link != nullptr) {
+        add(FindingSeverity::PageBroken, FormFindingKind::ElementLeftOpen,
+            "The code leaves the link " + tag(*link) + " open at " + positionInCode(m_code, link->offset) +
+                ": everything after it on the page (the privacy note, the footer) becomes part of the link, and a "
+                "click anywhere there leaves the page. Add </a> where the link should end.");
+    } else {
+        add(FindingSeverity::Warning, FormFindingKind::ElementLeftOpen,
+            "The code leaves " + tag(*outer) + " open at " + positionInCode(m_code, outer->offset) +
+                ": it takes in everything after it on the page, and the template's own end tag closes it instead of "
+                "the box around the form, so the page's layout shifts. Add </" +
+                outer->name + "> where it should end.");
+    }
+}
+
+void Checker::strayEnds() {
+    if (!m_firstStrayEnd) {
+        return;
+    }
+    std::string tags;
+    int count = 0;
+    for (const std::string& name : m_strayOrder) {
+        const int times = m_strayEnds[name];
+        count += times;
+        tags += (tags.empty() ? "" : ", ") + std::string("</") + name + ">" +
+                (times > 1 ? " " + std::to_string(times) + " times" : std::string());
+    }
+    add(FindingSeverity::Warning, FormFindingKind::StrayEndTag,
+        "The code closes what it never opened (" + tags + ", the first at " + positionInCode(m_code, *m_firstStrayEnd) +
+            "): on the page " + (count == 1 ? "this end tag closes" : "these end tags close") +
+            " the template's own elements around the form, so what follows falls out of its box and the layout "
+            "breaks. Remove " +
+            (count == 1 ? "it." : "them."));
+}
+
 std::string Checker::rawTextFate(const std::string& name) {
     if (name == "script") {
         return "script code";
@@ -104,6 +175,7 @@ void Checker::forms() {
         }
         const std::string which = formPrefix(i);
         action(which, form.action);
+        listFields(form, which);
         if (!form.hasMethod) {
             add(FindingSeverity::Warning, FormFindingKind::MethodNotPost,
                 which + "The form has no method, so it sends with GET: e-mail services expect "
@@ -126,6 +198,24 @@ void Checker::forms() {
                                "</button> inside the form."));
         }
     }
+    closedServices();
+    if (m_emptyButton) {
+        add(FindingSeverity::Warning, FormFindingKind::EmptyButton,
+            "The button at " + positionInCode(m_code, *m_emptyButton) +
+                " has no text: visitors see an empty button and screen readers say only \"button\". Write what it "
+                "does (\"Subscribe\") between <button> and </button>, or in the value of an input.");
+    }
+    if (m_repeatedOffset) {
+        add(FindingSeverity::Warning, FormFindingKind::RepeatedAttribute,
+            "The tag " + m_repeated + " at " + positionInCode(m_code, *m_repeatedOffset) +
+                ": browsers use the first and ignore the second. Keep the one your service's code means.");
+    }
+    if (m_addressInTagOffset) {
+        add(FindingSeverity::Warning, FormFindingKind::AddressInTag,
+            "The tag " + m_addressInTag + " at " + positionInCode(m_code, *m_addressInTagOffset) +
+                " holds an address outside any attribute: browsers ignore it. If it is where the form sends, write it "
+                "as action=\"...\".");
+    }
     if (m_formStarts != m_formEnds || m_nestedForm || m_strayFormEnd) {
         add(FindingSeverity::Warning, FormFindingKind::UnbalancedForms,
             "The <form> tags do not pair up (" + std::to_string(m_formStarts) + " opened, " +
@@ -139,6 +229,73 @@ void Checker::forms() {
     if (m_duplicateIds.size() > kMaxListed) {
         add(FindingSeverity::Warning, FormFindingKind::DuplicateId,
             "... and " + std::to_string(m_duplicateIds.size() - kMaxListed) + " more ids used more than once.");
+    }
+}
+
+void Checker::closedServices() {
+    std::unordered_set<std::string> said;
+    for (const auto& [host, offset] : m_closedHosts) {
+        if (!said.insert(host).second) {
+            continue;
+        }
+        const ClosedService* closed = ClosedServiceOfHost(host);
+        add(FindingSeverity::FormBroken, FormFindingKind::ClosedService,
+            "The code at " + positionInCode(m_code, offset) + " sends sign-ups to " + std::string(closed->service) +
+                " (" + host + "), which shut down " + std::string(closed->closed) +
+                ": nobody receives them. Move your list to a running service and paste its form code.");
+    }
+}
+
+namespace {
+
+// Whether the query ("u=1&id=2") gives key a value.
+bool queryHas(std::string_view query, std::string_view key) {
+    std::size_t at = 0;
+    while (at <= query.size()) {
+        const std::size_t end = std::min(query.find('&', at), query.size());
+        std::string_view pair = query.substr(at, end - at);
+        if (pair.starts_with("amp;")) {
+            pair.remove_prefix(4);
+        }
+        if (pair.size() > key.size() + 1 && pair.starts_with(key) && pair[key.size()] == '=') {
+            return true;
+        }
+        at = end + 1;
+    }
+    return false;
+}
+
+} // namespace
+
+// The fields and address parts that tell a service which list the sign-up is for, as each service's form code
+// carries them.
+void Checker::listFields(const Form& form, const std::string& which) {
+    const std::string_view service = EmailServiceOfHost(form.action.host);
+    const auto missing = [&](const std::string& what, const std::string& fix) {
+        add(FindingSeverity::FormBroken, FormFindingKind::ListFieldMissing,
+            which + "The form sends to " + std::string(service.empty() ? "Sendy" : service) + " without " + what +
+                ": the service cannot tell which list the sign-up is for and drops it. " + fix);
+    };
+    const std::string again = "Copy the whole form code again from your service.";
+    if (service == "Mailchimp" && form.actionPath.ends_with("/subscribe/post") &&
+        !(queryHas(form.actionQuery, "u") && queryHas(form.actionQuery, "id"))) {
+        missing("the account and list in its address (\"?u=...&id=...\")", again);
+    } else if (service == "AWeber" && form.actionPath.ends_with("/scripts/addlead.pl") &&
+               !form.fieldNames.contains("listname")) {
+        missing("the hidden field \"listname\"", again);
+    } else if (service == "GetResponse" && form.actionPath.ends_with("/add_subscriber.html") &&
+               !form.fieldNames.contains("campaign_token")) {
+        missing("the hidden field \"campaign_token\"", again);
+    } else if (service.empty() && form.actionPath.ends_with("/subscribe") && form.fieldNames.contains("subform") &&
+               !form.fieldNames.contains("list")) {
+        missing("the hidden field \"list\" (the list's id)", again);
+    }
+    if (form.campaignMonitorScripted && !m_scriptServices.contains("Campaign Monitor")) {
+        add(FindingSeverity::FormBroken, FormFindingKind::RequiredScriptMissing,
+            which + "Campaign Monitor's form (class js-cm-form) sends sign-ups only through its script, which the "
+                    "code does not load: without it every sign-up goes to Campaign Monitor's error page. Add <script "
+                    "type=\"text/javascript\" src=\"https://js.createsend1.com/javascript/"
+                    "copypastesubscribeformlogic.js\"></script> after the form.");
     }
 }
 
@@ -163,7 +320,15 @@ void Checker::noForm() {
     }
     if (m_anyScript) {
         const std::string from = m_scriptHost.empty() ? std::string() : " (" + m_scriptHost + ")";
-        add(FindingSeverity::Warning, FormFindingKind::ScriptOnlyForm,
+        if (!m_protocolRelativeScript.empty()) {
+            add(FindingSeverity::Warning, FormFindingKind::LoaderProtocolRelative,
+                "The script that makes the form loads from \"" + m_protocolRelativeScript +
+                    "\", an address without https: (\"//\"): from a page opened as a file it loads nothing, so the "
+                    "form does not show. Start it with https://.");
+        }
+        // A known service's embed over https is the service's own way: worth knowing, nothing to mend.
+        const bool serviceEmbed = !m_formScriptService.empty() || (m_inlineFormMarked && !m_markerService.empty());
+        add(serviceEmbed ? FindingSeverity::Note : FindingSeverity::Warning, FormFindingKind::ScriptOnlyForm,
             "The form exists only as a script loaded from the network" + from +
                 ": it will not show when the page is opened offline, and some web hosts strip scripts. Use "
                 "your service's plain HTML form code if it offers one.");
@@ -191,6 +356,13 @@ void Checker::action(const std::string& which, const WebAddress& action) {
                     "(the form posts to the page itself), not to your e-mail service.");
         break;
     case WebAddress::Kind::Malformed:
+        if (action.doubledScheme) {
+            add(FindingSeverity::FormBroken, FormFindingKind::MalformedAction,
+                which + "The form's action has its scheme twice (\"" + action.scheme + "//" + action.host +
+                    ":...\"): browsers send the sign-up to a host named \"" + action.host +
+                    "\", which does not exist. Remove the first \"" + action.scheme + "//\".");
+            break;
+        }
         add(FindingSeverity::FormBroken, FormFindingKind::MalformedAction,
             which + "The form's action starts with \"" + action.scheme + "\" but not \"" + action.scheme +
                 "//\" and a host: browsers read it as a path on your own site. Write it as " + action.scheme +
@@ -198,8 +370,8 @@ void Checker::action(const std::string& which, const WebAddress& action) {
         break;
     case WebAddress::Kind::ServerCode:
         add(FindingSeverity::FormBroken, FormFindingKind::ServerCodeAction,
-            which + "The form's action holds server template code (<?php, <% or {{): a static page sends the "
-                    "sign-up to that text as written. Paste the real address from your e-mail service.");
+            which + "The form's action holds server or template code (<?php, <%, {{ or [[): a static page sends "
+                    "the sign-up to that text as written. Paste the real address from your e-mail service.");
         break;
     case WebAddress::Kind::OtherScheme:
         add(FindingSeverity::FormBroken, FormFindingKind::NonWebAction,
@@ -287,7 +459,8 @@ void Checker::services() {
     if (m_php || m_asp || m_templateTags || m_frameworkCode) {
         for (const auto& [what, offset] :
              {std::pair{"PHP (\"<?php\"", m_php}, std::pair{"ASP or JSP code (\"<%\"", m_asp},
-              std::pair{"template tags (\"{{\" or \"{%\"", m_templateTags},
+              std::pair{"template tags (\"{{\", \"{%\" or \"[[\" of Blade, Jinja, Twig, Liquid, Handlebars or MODX",
+                        m_templateTags},
               std::pair{"framework code (a component or binding of React, Vue, "
                         "Svelte, Angular or Blade",
                         m_frameworkCode}}) {
@@ -315,12 +488,15 @@ std::pair<std::string, std::string> Checker::serviceAndHost() const {
         if (form.actionPath.ends_with("/subscription/form")) {
             return {"listmonk", form.action.host};
         }
-        if (form.actionPath.ends_with("/subscribe") && form.hasListField) {
+        if (form.actionPath.ends_with("/subscribe") && (form.hasListField || form.fieldNames.contains("subform"))) {
             return {"Sendy", form.action.host};
         }
     }
     if (!m_markerService.empty()) {
         return {std::string(m_markerService), m_forms.empty() ? std::string() : m_forms.front().action.host};
+    }
+    if (!m_fieldService.empty()) {
+        return {std::string(m_fieldService), m_forms.empty() ? std::string() : m_forms.front().action.host};
     }
     if (!m_formScriptService.empty()) {
         return {std::string(m_formScriptService), m_formScriptHost};

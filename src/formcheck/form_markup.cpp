@@ -105,6 +105,18 @@ bool hidesContent(const HtmlToken& tag) {
     return false;
 }
 
+bool closesPageContainer(std::string_view name) {
+    return IsOneOf(name, {"div",   "section", "article", "aside",      "main",     "header", "footer", "nav",
+                          "table", "tbody",   "thead",   "tfoot",      "tr",       "td",     "th",     "ul",
+                          "ol",    "dl",      "center",  "blockquote", "fieldset", "figure", "details"});
+}
+
+bool endsImplicitly(std::string_view name) {
+    return IsOneOf(name,
+                   {"p",     "li",       "dt",      "dd", "option", "optgroup", "tr",  "td",   "th",   "thead", "tbody",
+                    "tfoot", "colgroup", "caption", "rb", "rp",     "rt",       "rtc", "html", "head", "body"});
+}
+
 // The trap fields the services name their honeypots with.
 bool hasTrapName(std::string_view name) {
     const std::string lower = AsciiLowered(name);

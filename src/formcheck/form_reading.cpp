@@ -19,7 +19,7 @@ void Checker::visit(const HtmlToken& token) {
         startTag(token);
         break;
     case HtmlToken::Kind::EndTag:
-        endTag(token.name);
+        endTag(token.name, token.offset);
         break;
     case HtmlToken::Kind::Text:
         text(token);
@@ -32,6 +32,9 @@ void Checker::visit(const HtmlToken& token) {
 }
 
 void Checker::text(const HtmlToken& token) {
+    if (m_inButton && !TrimHtmlSpace(token.text).empty()) {
+        m_buttonHasText = true;
+    }
     if (m_inScript) {
         scriptText(token.text);
     } else if (m_inStyle) {
@@ -45,11 +48,9 @@ void Checker::templateTags(std::string_view text, std::size_t offset) {
     if (m_templateTags) {
         return;
     }
-    for (std::string_view opener : {"{{", "{%"}) {
-        const std::size_t at = text.find(opener);
-        if (at != std::string_view::npos) {
-            m_templateTags = std::min(m_templateTags.value_or(at + offset), at + offset);
-        }
+    // "<?" and "<%" are found in the whole code as PHP and ASP.
+    if (const std::size_t at = FindTemplateCode(text); at != std::string_view::npos && text[at] != '<') {
+        m_templateTags = at + offset;
     }
 }
 
@@ -71,7 +72,11 @@ void Checker::scriptText(std::string_view text) {
         const std::string host = lower.substr(p + 2, end - p - 2);
         if (host.find('.') != std::string::npos && host.front() != '.' && host.back() != '.' &&
             !host.ends_with("w3.org")) {
-            scriptAddress(lower.substr(p, lower.find_first_of("\"' \n", p) - p), host);
+            const std::size_t end = std::min(lower.find_first_of("\"' \n", p), p + 2048);
+            scriptAddress(lower.substr(p, end - p), host);
+            if (p > 0 && (lower[p - 1] == '"' || lower[p - 1] == '\'') && m_protocolRelativeScript.empty()) {
+                m_protocolRelativeScript = lower.substr(p, end - p);
+            }
         }
         p = lower.find("//", end);
     }
@@ -84,6 +89,7 @@ void Checker::scriptAddress(std::string_view lowerAddress, const std::string& ho
     if (service.empty()) {
         return;
     }
+    m_scriptServices.insert(service);
     switch (SiteScriptOfAddress(lowerAddress)) {
     case SiteScript::None:
         m_formScriptService = m_formScriptService.empty() ? service : m_formScriptService;
@@ -118,7 +124,9 @@ void Checker::loadsFrom(const std::string& host) {
 void Checker::frameworkAttributes(const HtmlToken& tag) {
     if (!m_templateTags) {
         for (const HtmlAttribute& attribute : tag.attributes) {
-            if (attribute.value.find("{{") != std::string::npos || attribute.value.find("{%") != std::string::npos) {
+            // "<?" and "<%" are found in the whole code as PHP and ASP.
+            if (const std::size_t at = FindTemplateCode(attribute.value);
+                at != std::string::npos && attribute.value[at] != '<') {
                 m_templateTags = tag.offset;
                 break;
             }
@@ -185,9 +193,35 @@ void Checker::marker(std::string_view lowerText) {
     m_inlineFormMarked = m_inlineFormMarked || MarksInlineForm(lowerText);
 }
 
+// What the tag's writing says: an attribute written twice, an address pasted between its attributes.
+void Checker::tagShape(const HtmlToken& tag) {
+    if (!m_repeatedOffset) {
+        for (const HtmlAttribute& repeat : tag.repeatedAttributes) {
+            if (IsOneOf(repeat.name, {"name", "type", "action", "method", "id", "value", "for", "src", "href"})) {
+                m_repeated = "<" + tag.name + "> has " + repeat.name + " twice (\"" + *tag.attribute(repeat.name) +
+                             "\" and \"" + repeat.value + "\")";
+                m_repeatedOffset = tag.offset;
+                break;
+            }
+        }
+    }
+    if (!m_addressInTagOffset) {
+        for (const HtmlAttribute& attribute : tag.attributes) {
+            const std::string_view name = attribute.name;
+            if (name == "http:" || name == "https:" || name.starts_with("www.") || name.starts_with("http://") ||
+                name.starts_with("https://")) {
+                m_addressInTag = "<" + tag.name + ">";
+                m_addressInTagOffset = tag.offset;
+                break;
+            }
+        }
+    }
+}
+
 void Checker::startTag(const HtmlToken& tag) {
     frameworkAttributes(tag);
     markers(tag);
+    tagShape(tag);
     if (const std::string* style = tag.attribute("style")) {
         styleHosts(*style);
     }
@@ -213,6 +247,10 @@ void Checker::startTag(const HtmlToken& tag) {
             if (!host.empty()) {
                 scriptAddress(AsciiLowered(*source), host);
             }
+            if (ParseWebAddress(source).kind == WebAddress::Kind::ProtocolRelative &&
+                m_protocolRelativeScript.empty()) {
+                m_protocolRelativeScript = std::string(TrimHtmlSpace(*source));
+            }
         }
     } else if (name == "iframe" || name == "frame") {
         iframe(tag);
@@ -236,8 +274,19 @@ void Checker::startTag(const HtmlToken& tag) {
     } else if (name == "input" || name == "select" || name == "textarea" || name == "button") {
         field(tag);
     }
+    if (name == "button" && !IsOneOf(AsciiLowered(trimmedAttribute(tag, "type")), {"button", "reset"})) {
+        m_inButton = true;
+        m_buttonHasText = hasText(tag, "aria-label") || hasText(tag, "aria-labelledby") || hasText(tag, "title");
+        m_buttonOffset = tag.offset;
+    } else if (m_inButton && name == "img" && hasText(tag, "alt")) {
+        m_buttonHasText = true;
+    }
     if (isVoidElement(name) || (tag.selfClosing && m_foreignDepth > 0)) {
         return;
+    }
+    if (name == "a" && m_openCounts["a"] > 0) {
+        // A link opened inside another ends the first, as browsers read it.
+        endTag("a", tag.offset);
     }
     const bool foreign = name == "svg" || name == "math" || m_foreignDepth > 0;
     m_foreignDepth += foreign ? 1 : 0;
@@ -255,10 +304,19 @@ void Checker::iframe(const HtmlToken& tag) {
     }
     const std::string host = HostOfAddress(*source);
     loadsFrom(host);
+    if (ClosedServiceOfHost(host) != nullptr) {
+        m_closedHosts.emplace_back(host, tag.offset);
+    }
     m_frames.push_back({host, std::string(EmailServiceOfHost(host)), tag.offset, hasText(tag, "title")});
 }
 
-void Checker::endTag(const std::string& name) {
+void Checker::endTag(const std::string& name, std::size_t offset) {
+    if (name == "button" && m_inButton) {
+        m_inButton = false;
+        if (!m_buttonHasText && !m_emptyButton) {
+            m_emptyButton = m_buttonOffset;
+        }
+    }
     if (name == "form") {
         ++m_formEnds;
         if (m_currentForm < 0) {
@@ -270,6 +328,12 @@ void Checker::endTag(const std::string& name) {
     // no open element of its name is ignored. The count makes the ignored case cost nothing.
     const auto open = m_openCounts.find(name);
     if (open == m_openCounts.end() || open->second == 0) {
+        if (m_foreignDepth == 0 && closesPageContainer(name)) {
+            if (m_strayEnds[name]++ == 0) {
+                m_strayOrder.push_back(name);
+            }
+            m_firstStrayEnd = m_firstStrayEnd.value_or(offset);
+        }
         return;
     }
     while (!m_stack.empty()) {
@@ -299,9 +363,16 @@ void Checker::form(const HtmlToken& tag) {
     if (form.action.kind == WebAddress::Kind::Https || form.action.kind == WebAddress::Kind::Http) {
         const std::string action = AsciiLowered(trimmedAttribute(tag, "action"));
         form.actionPath = action.substr(0, action.find_first_of("?#"));
+        if (const std::size_t query = action.find('?'); query != std::string::npos) {
+            form.actionQuery = action.substr(query + 1, action.find('#') - std::min(action.find('#'), query + 1));
+        }
         while (form.actionPath.ends_with("/")) {
             form.actionPath.pop_back();
         }
+    }
+    form.campaignMonitorScripted = AsciiLowered(trimmedAttribute(tag, "class")).find("js-cm-form") != std::string::npos;
+    if (ClosedServiceOfHost(form.action.host) != nullptr) {
+        m_closedHosts.emplace_back(form.action.host, tag.offset);
     }
     if (const std::string* method = tag.attribute("method")) {
         form.hasMethod = true;
@@ -336,6 +407,20 @@ void Checker::field(const HtmlToken& tag) {
         }
     }
     Form* owner = formOf(tag);
+    const std::string lowerName = AsciiLowered(trimmedAttribute(tag, "name"));
+    if (owner != nullptr && !lowerName.empty()) {
+        owner->fieldNames.insert(lowerName);
+    }
+    if (m_fieldService.empty()) {
+        m_fieldService = EmailServiceOfFieldName(lowerName);
+    }
+    if (tag.name == "input" && (type == "submit" || type == "image") && !m_emptyButton) {
+        const std::string* value = tag.attribute(type == "image" ? "alt" : "value");
+        if ((type == "image" && (value == nullptr || TrimHtmlSpace(*value).empty())) ||
+            (type == "submit" && value != nullptr && TrimHtmlSpace(*value).empty() && !hasText(tag, "aria-label"))) {
+            m_emptyButton = tag.offset;
+        }
+    }
     if (type == "submit" || type == "image" || (tag.name == "button" && !IsOneOf(type, {"button", "reset"}))) {
         if (owner != nullptr) {
             owner->hasSubmit = true;

@@ -344,6 +344,9 @@ private:
         return std::string_view::npos;
     }
 
+    // Repeats of an attribute kept to name them; the rest are only skipped.
+    static constexpr std::size_t kMaxRepeatedKept = 16;
+
     // Reads the attributes from p up to and past the closing '>'; false when the input ends first.
     bool attributes(std::size_t& p, HtmlToken& token, bool endTag) {
         std::unordered_set<std::string> seen;
@@ -403,6 +406,8 @@ private:
                 // A repeated attribute keeps its first value; the set keeps one tag of many attributes linear.
                 if (seen.insert(lowerName).second) {
                     token.attributes.push_back({std::move(lowerName), DecodeCharacterReferences(value)});
+                } else if (token.repeatedAttributes.size() < kMaxRepeatedKept) {
+                    token.repeatedAttributes.push_back({std::move(lowerName), DecodeCharacterReferences(value)});
                 }
             }
         }

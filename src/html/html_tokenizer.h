@@ -22,6 +22,8 @@ struct HtmlToken {
     std::string name;
     // Start tags: the attributes in order; a repeated attribute keeps its first value, as browsers do.
     std::vector<HtmlAttribute> attributes;
+    // Start tags: the repeats browsers ignore ("<select name=a name=b>": name b), the first 16 of them.
+    std::vector<HtmlAttribute> repeatedAttributes;
     // Text and comments: the raw bytes (the contents of script and style elements are one text token).
     std::string_view text;
     // Where the token starts in the input.

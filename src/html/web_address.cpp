@@ -42,15 +42,28 @@ std::pair<std::string_view, std::size_t> cssAddressAt(std::string_view css, std:
 }
 
 bool holdsServerCode(std::string_view text) {
-    for (std::string_view opener : {"<?", "<%", "{{", "{%", "${"}) {
-        if (text.find(opener) != std::string_view::npos) {
-            return true;
-        }
-    }
-    return false;
+    return FindTemplateCode(text) != std::string_view::npos;
 }
 
 } // namespace
+
+std::size_t FindTemplateCode(std::string_view text) {
+    std::size_t first = std::string_view::npos;
+    // PHP and ASP, JSP or ERB; Blade, Jinja, Twig, Liquid, Handlebars and Mustache; Blade's unescaped output; Smarty;
+    // JavaScript template strings; MODX's resource fields, links, placeholders, chunks and snippets.
+    for (std::string_view opener :
+         {"<?", "<%", "{{", "{%", "{!!", "{$", "${", "[[*", "[[~", "[[+", "[[$", "[[!", "[[%", "[[-"}) {
+        first = std::min(first, text.find(opener));
+    }
+    // A MODX snippet call: "[[Name" ... "]]".
+    for (std::size_t at = text.find("[["); at != std::string_view::npos && at < first; at = text.find("[[", at + 2)) {
+        const char next = at + 2 < text.size() ? AsciiLower(text[at + 2]) : ' ';
+        if (next >= 'a' && next <= 'z' && text.find("]]", at + 3) != std::string_view::npos) {
+            first = at;
+        }
+    }
+    return first;
+}
 
 WebAddress ParseWebAddress(const std::string* attribute) {
     return attribute == nullptr ? WebAddress() : ParseWebAddress(std::string_view(*attribute));
@@ -100,7 +113,9 @@ WebAddress ParseWebAddress(std::string_view text) {
         ++slashes;
     }
     address.host = hostAfterSlashes(rest);
-    if (slashes < 2 || address.host.empty()) {
+    // "https://https://host" (pasted twice): browsers read "https" as the host.
+    address.doubledScheme = address.host == "http" || address.host == "https";
+    if (slashes < 2 || address.host.empty() || address.doubledScheme) {
         // On an http(s) page "https:host/path" is a path on the page's own site.
         address.kind = WebAddress::Kind::Malformed;
         return address;

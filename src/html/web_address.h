@@ -2,6 +2,7 @@
 // a style sheet's url()): the one reading of hosts both checks use.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,14 +18,20 @@ struct WebAddress {
         Http,             // "http://host/..."
         Https,            // "https://host/..."
         Malformed,        // "https:host/..." or "https://" with no host
-        ServerCode,       // holds server template code: <?php, <%, {{, {%
+        ServerCode,       // holds server or template code (FindTemplateCode): <?php, <%, {{, {%, [[*...]]
         OtherScheme,      // mailto:, javascript:, ...
     };
     Kind kind = Kind::Missing;
     std::string scheme; // lower case, with its ':'
     // Lower case, without user name, password and port; an IPv6 address keeps its brackets ("[2001:db8::1]").
     std::string host;
+    // Malformed: the scheme written twice ("https://https://host"), which browsers read as a host named "https".
+    bool doubledScheme = false;
 };
+
+// Where the first template or server code in text starts (PHP, ASP/JSP/ERB, Blade, Jinja, Twig, Liquid,
+// Handlebars, Mustache, Smarty, MODX tags), or npos.
+std::size_t FindTemplateCode(std::string_view text);
 
 // The address as written (space around it ignored); "\\host" and "https:\\host" read as browsers read them.
 WebAddress ParseWebAddress(std::string_view text);

@@ -457,6 +457,104 @@ const std::vector<Case>& cases() {
          form(" onSubmit={handleSubmit}", "<label className=\"l\">E <input type=email name=e></label>"),
          {Kind::NotHtmlCode}},
         {"Blade component", (kBuilt[0] + "<x-newsletter-form />"), {Kind::NotHtmlCode}},
+        // Embeds the check had not seen, each in the shape its service documents or a public site carries it.
+        // The action pasted with its scheme twice (a Mailchimp embed, mc-embedded-subscribe-form, edited by hand).
+        {"doubled scheme in the action",
+         R"(<form action="https://https://example.us21.list-manage.com/subscribe/post?u=1&amp;id=2" method="post" id="mc-embedded-subscribe-form"><label for="m">Email</label><input type="email" name="EMAIL" id="m"><input type="submit" value="Subscribe"></form>)",
+         {Kind::MalformedAction, Kind::Service}},
+        // MODX chunks on a public site (github leshapol/urban-myth-modx, core/elements/chunks/forms/section-form.tpl):
+        // Campaign Monitor's js-cm-form with [[~22]] links and [[*field]] values, its script loaded elsewhere.
+        {"MODX tags in a Campaign Monitor form without its script",
+         R"(<form class="form js-cm-form" action="https://www.createsend.com/t/subscribeerror?description=" data-id="30FEA77E" method="post">
+<label class="form__label">Email: <input type="email" id="fieldEmail" name="cm-jlkilrd-jlkilrd" class="js-cm-email-input" required /></label>
+<label><input type="checkbox" name="cm-privacy-consent" required /> I accept the <a href="[[~22]]" target="_blank">Privacy Policy</a></label>
+<input aria-label="campaignID" id="fielddldridu" name="cm-f-dldridu" type="hidden" value="[[*campaign-id]]" />
+<button type="submit" class="js-cm-submit-button">Subscribe</button></form>)",
+         {Kind::RequiredScriptMissing, Kind::NotHtmlCode, Kind::Service}},
+        // The same site's newsletter chunk: a <select> written with two name attributes.
+        {"select with two names",
+         R"(<form class="js-cm-form" action="https://www.createsend.com/t/subscribeerror?description=" method="post">
+<label>I am <select class="_select" name="subject" id="fieldtyurjdd" name="cm-fo-tyurjdd"><option value="1">Homeowner</option></select></label>
+<label>Email <input type="email" name="cm-ihuhv-ihuhv" class="js-cm-email-input"></label><button type="submit">Join</button></form>
+<script type="text/javascript" src="https://js.createsend1.com/javascript/copypastesubscribeformlogic.js"></script>)",
+         {Kind::RepeatedAttribute, Kind::Service, Kind::ThirdPartyHosts}},
+        {"Liquid in the action",
+         "<form action=\"{{ routes.root_url }}contact#newsletter\" method=\"post\"><label>E <input type=email "
+         "name=\"contact[email]\"></label><button>Join</button></form>",
+         {Kind::ServerCodeAction, Kind::NotHtmlCode}},
+        {"ERB in the action",
+         "<form action=\"<%= newsletter_path %>\" method=\"post\"><label>E <input type=email name=email></label>"
+         "<button>Join</button></form>",
+         {Kind::ServerCodeAction, Kind::NotHtmlCode}},
+        {"MODX link in the action",
+         "<form action=\"[[~15]]\" method=\"post\"><label>E <input type=email name=email></label><button>Join</button>"
+         "</form>",
+         {Kind::ServerCodeAction, Kind::NotHtmlCode}},
+        {"Blade's unescaped output in the text", (kBuilt[0] + "<p>{!! $privacy !!}</p>"), {Kind::NotHtmlCode}},
+        {"Handlebars block in the text", (kBuilt[0] + "{{#if offer}}<p>Free</p>{{/if}}"), {Kind::NotHtmlCode}},
+        // CleverReach's form editor export (action https://eu2.cleverreach.com/f/<ids>/wcs/, class cr_form), once
+        // with its address and once with the address held in a template variable: the service is named from the markup.
+        {"CleverReach form",
+         R"(<form class="layout_form cr_form cr_font" action="https://eu2.cleverreach.com/f/123456-654321/wcs/" method="post" target="_blank">
+<div class="cr_body cr_page cr_font formbox"><div id="4567" rel="email" class="cr_ipe_item ui-sortable musthave">
+<label for="text4567" class="itemname">E-Mail*</label> <input id="text4567" name="email" value="" type="text" /></div>
+<div class="cr_ipe_item ui-sortable submit_container"><button type="submit" class="cr_button">Anmelden</button></div></div></form>)",
+         {Kind::AllWell}},
+        {"CleverReach form with a templated address",
+         R"(<form class="layout_form cr_form cr_font" action="{{ newsletter.action }}" method="post">
+<div class="cr_ipe_item"><label for="t1">E-Mail</label><input id="t1" name="email" type="email"></div><button type="submit">Anmelden</button></form>)",
+         {Kind::ServerCodeAction, Kind::NotHtmlCode, Kind::Service}},
+        // TinyLetter's embed (tinyletter.com/<name>, closed by Mailchimp on 29 February 2024).
+        {"TinyLetter form",
+         R"(<form style="border:1px solid #ccc;padding:3px;text-align:center;" action="https://tinyletter.com/example" method="post" target="popupwindow" onsubmit="window.open('https://tinyletter.com/example', 'popupwindow', 'scrollbars=yes,width=800,height=600');return true">
+<p><label for="tlemail">Enter your email address</label></p><p><input type="text" style="width:140px" name="email" id="tlemail" /></p>
+<input type="hidden" value="1" name="embed"/><input type="submit" value="Subscribe" /></form>)",
+         {Kind::ClosedService}},
+        // Revue's profile embed (getrevue.co, closed by Twitter on 18 January 2023).
+        {"Revue form",
+         R"(<form action="https://www.getrevue.co/profile/example/add_subscriber" method="post" id="revue-form" name="revue-form" target="_blank">
+<label for="member_email">Email address</label><input class="revue-form-field" type="email" name="member[email]" id="member_email">
+<input type="submit" value="Subscribe" name="member[subscribe]" id="member_submit"></form>)",
+         {Kind::ClosedService}},
+        // AWeber's raw HTML form names the list in a hidden listname; here it was left out.
+        {"AWeber form without its list",
+         R"(<form method="post" class="af-form-wrapper" action="https://www.aweber.com/scripts/addlead.pl">
+<input type="hidden" name="meta_web_form_id" value="123456789" /><label for="awf_field-2">Email:</label>
+<input id="awf_field-2" type="email" name="email" /><input name="submit" type="submit" value="Submit" /></form>)",
+         {Kind::ListFieldMissing, Kind::Service}},
+        // GetResponse's legacy form posts to add_subscriber.html with the list's campaign_token.
+        {"GetResponse form without its list",
+         R"(<form action="https://app.getresponse.com/add_subscriber.html" accept-charset="utf-8" method="post">
+<label>Email: <input type="email" name="email"/></label><input type="submit" value="Subscribe"/></form>)",
+         {Kind::ListFieldMissing, Kind::Service}},
+        // Mailchimp's action names the account (u) and the list (id).
+        {"Mailchimp action without its list",
+         R"(<form action="https://example.us21.list-manage.com/subscribe/post?u=0123456789abcdef" method="post"><label for="m">Email</label><input type="email" name="EMAIL" id="m"><input type="submit" value="Subscribe"></form>)",
+         {Kind::ListFieldMissing, Kind::Service}},
+        // Sendy's subscribe form (hidden list and subform=yes) without its list.
+        {"Sendy form without its list",
+         R"(<form action="https://newsletter.example.com/subscribe" method="POST" accept-charset="utf-8">
+<label for="email">Email</label><input type="email" name="email" id="email"/>
+<input type="hidden" name="subform" value="yes"/><input type="submit" name="submit" id="submit"/></form>)",
+         {Kind::ListFieldMissing, Kind::Service}},
+        {"button without text",
+         "<form action=https://x.example/s method=post><label>E <input type=email name=e></label>"
+         "<button type=submit><span class=icon></span></button></form>",
+         {Kind::EmptyButton}},
+        {"icon button with a label is fine",
+         "<form action=https://x.example/s method=post><label>E <input type=email name=e></label>"
+         "<button type=submit aria-label=Subscribe><svg viewBox=\"0 0 1 1\"></svg></button></form>",
+         {Kind::AllWell}},
+        {"address pasted inside the form tag",
+         "<form https://x.example/s method=post><label>E <input type=email name=e></label><button>Go</button></form>",
+         {Kind::NoAction, Kind::AddressInTag}},
+        {"a look-alike of a service is no service",
+         "<form action=\"https://mailchimp.example.org/subscribe/post\" method=post><label>E <input type=email "
+         "name=EMAIL></label><button>Go</button></form>",
+         {Kind::AllWell}},
+        {"template-like brackets in a script are no template",
+         form("", kEmailField) + "<script>var grid = [[1, 2], [3, 4]];</script>",
+         {Kind::AllWell}},
     };
     return kCases;
 }

@@ -128,6 +128,94 @@ TEST_P(PageSurvives, theCheckSaysWhatTheFinishedPageShows) {
 
 INSTANTIATE_TEST_SUITE_P(FormCheck, PageSurvives, ::testing::ValuesIn(kPastes), test::CaseName<Paste>);
 
+// Whether the privacy note stands where the template put it: a child of the template's box around the form
+// (class "optin"), inside no link and no element that hides what it holds.
+const GumboNode* privacyNote(const GumboNode* node) {
+    if (node->type != GUMBO_NODE_ELEMENT && node->type != GUMBO_NODE_DOCUMENT) {
+        return nullptr;
+    }
+    if (node->type == GUMBO_NODE_ELEMENT && node->v.element.tag == GUMBO_TAG_P) {
+        const GumboAttribute* className = gumbo_get_attribute(&node->v.element.attributes, "class");
+        if (className != nullptr && std::string(className->value) == "privacy") {
+            return node;
+        }
+    }
+    const GumboVector& children =
+        node->type == GUMBO_NODE_DOCUMENT ? node->v.document.children : node->v.element.children;
+    for (unsigned i = 0; i < children.length; ++i) {
+        if (const GumboNode* found = privacyNote(static_cast<const GumboNode*>(children.data[i]))) {
+            return found;
+        }
+    }
+    return nullptr;
+}
+
+bool hides(const GumboNode* element) {
+    const GumboAttribute* style = gumbo_get_attribute(&element->v.element.attributes, "style");
+    std::string compact;
+    for (const char c : style == nullptr ? std::string() : std::string(style->value)) {
+        compact += c == ' ' ? "" : std::string(1, c);
+    }
+    return compact.find("display:none") != std::string::npos ||
+           gumbo_get_attribute(&element->v.element.attributes, "hidden") != nullptr;
+}
+
+bool privacyNoteInPlace(const std::string& page) {
+    GumboOutput* output = gumbo_parse_with_options(&kGumboDefaultOptions, page.data(), page.size());
+    const GumboNode* note = privacyNote(output->document);
+    bool inPlace = note != nullptr && note->parent != nullptr && note->parent->type == GUMBO_NODE_ELEMENT;
+    if (inPlace) {
+        const GumboAttribute* box = gumbo_get_attribute(&note->parent->v.element.attributes, "class");
+        inPlace = box != nullptr && std::string(box->value) == "optin";
+    }
+    for (const GumboNode* up = note; inPlace && up != nullptr && up->type == GUMBO_NODE_ELEMENT; up = up->parent) {
+        inPlace = up->v.element.tag != GUMBO_TAG_A && !hides(up);
+    }
+    gumbo_destroy_output(&kGumboDefaultOptions, output);
+    return inPlace;
+}
+
+bool saysPageIsHarmed(const std::string& code) {
+    const auto findings = CheckFormCode(code);
+    return std::any_of(findings.begin(), findings.end(), [](const FormFinding& finding) {
+        return finding.kind == FormFindingKind::PageSwallowed || finding.kind == FormFindingKind::ElementLeftOpen ||
+               finding.kind == FormFindingKind::StrayEndTag;
+    });
+}
+
+const Paste kLeftOpen[] = {
+    {"hidden div", "<div style=\"display:none\"><input name=b_1_2 tabindex=-1>",
+     "<div style=\"display:none\"><input name=b_1_2 tabindex=-1></div>"},
+    {"hidden attribute", "<div hidden><input name=hp>", "<div hidden><input name=hp></div>"},
+    {"link", "<a href=\"https://x.example/privacy\">Privacy", "<a href=\"https://x.example/privacy\">Privacy</a>"},
+    {"link with a link inside", "<a href=\"https://x.example/a\">A <a href=\"https://x.example/b\">B",
+     "<a href=\"https://x.example/a\">A <a href=\"https://x.example/b\">B</a>"},
+    {"container", "<div class=\"signup\"><p>Join", "<div class=\"signup\"><p>Join</div>"},
+    {"table", "<table><tr><td>Join", "<table><tr><td>Join</table>"},
+    {"one stray end tag", "<p>Join</p></div>", "<p>Join</p>"},
+    {"stray end tags", "</div></div></div>", ""},
+    {"stray end tag after a whole box", "<div><p>Join</p></div></div>", "<div><p>Join</p></div>"},
+};
+
+class LeftOpen : public ::testing::TestWithParam<Paste> {};
+
+TEST_P(LeftOpen, theCheckSaysWhenThePrivacyNoteLeavesItsPlace) {
+    const Paste& paste = GetParam();
+    for (const auto& path : templates()) {
+        const std::string templateBytes = ReadFileBytes(path);
+        TPageSettings settings;
+        for (const std::string& code : {std::string(kForm) + paste.broken, std::string(kForm) + paste.whole}) {
+            settings.memAutoresponder = code;
+            const bool inPlace = privacyNoteInPlace(GeneratePage(templateBytes, settings));
+            EXPECT_EQ(saysPageIsHarmed(code), !inPlace) << path.filename() << ": " << code;
+        }
+        settings.memAutoresponder = std::string(kForm) + paste.broken;
+        EXPECT_FALSE(privacyNoteInPlace(GeneratePage(templateBytes, settings))) << path.filename();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(FormCheck, LeftOpen, ::testing::ValuesIn(kLeftOpen), test::CaseName<Paste>);
+
 TEST(PageSurvives, realEmbedsLeaveThePageWhole) {
     // Scripts with "<!--" and markup in strings, svg icons with titles, comments and CDATA in svg.
     const std::string code =
@@ -141,6 +229,12 @@ TEST(PageSurvives, realEmbedsLeaveThePageWhole) {
         EXPECT_TRUE(pageShowsPrivacyNote(GeneratePage(ReadFileBytes(path), settings))) << path.filename();
     }
     EXPECT_FALSE(saysPageBreaks(code));
+    EXPECT_FALSE(saysPageIsHarmed(code));
+    for (const auto& path : templates()) {
+        TPageSettings settings;
+        settings.memAutoresponder = code;
+        EXPECT_TRUE(privacyNoteInPlace(GeneratePage(ReadFileBytes(path), settings))) << path.filename();
+    }
 }
 
 } // namespace

@@ -120,11 +120,17 @@ const std::vector<Printer>& printers() {
     return rows;
 }
 
+// A control character other than the line ends the program writes itself (the save confirmation breaks its line
+// with LF CR, as the window's message does).
 bool hasRawControl(const std::string& text) {
-    return std::any_of(text.begin(), text.end(), [](char c) {
-        const auto byte = static_cast<unsigned char>(c);
-        return (byte < 0x20 && c != '\n') || byte == 0x7F;
-    });
+    for (size_t i = 0; i < text.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        const bool ownLineEnd = text[i] == '\n' || (text[i] == '\r' && i > 0 && text[i - 1] == '\n');
+        if ((byte < 0x20 && !ownLineEnd) || byte == 0x7F) {
+            return true;
+        }
+    }
+    return false;
 }
 
 class TerminalText : public ::testing::TestWithParam<Printer> {};

@@ -309,47 +309,53 @@ const std::vector<Case>& cases() {
         {"Mailchimp embed", kMailchimp, {Kind::AllWell, Kind::Honeypot, Kind::ThirdPartyHosts}},
         {"Mailchimp pop-up script", kMailchimpPopup, {Kind::PopupScript, Kind::ThirdPartyHosts}},
         {"Kit HTML form", kKitHtml, {Kind::AllWell}},
-        {"Kit script embed", kKitScript, {Kind::ScriptOnlyForm, Kind::Service, Kind::ThirdPartyHosts}},
+        {"Kit script embed", kKitScript, {Kind::Service, Kind::ScriptOnlyForm, Kind::ThirdPartyHosts}},
         {"AWeber plain http form", kAweberHttp, {Kind::PlainHttpAction, Kind::Service}},
-        {"AWeber script embed", kAweberScript, {Kind::ScriptOnlyForm, Kind::Service, Kind::ThirdPartyHosts}},
+        {"AWeber script embed",
+         kAweberScript,
+         {Kind::LoaderProtocolRelative, Kind::Service, Kind::ScriptOnlyForm, Kind::ThirdPartyHosts}},
         {"GetResponse without method or label",
          kGetResponse,
          {Kind::MethodNotPost, Kind::UnlabelledField, Kind::Service}},
-        {"GetResponse script", kGetResponseScript, {Kind::ScriptOnlyForm, Kind::Service, Kind::ThirdPartyHosts}},
+        {"GetResponse script", kGetResponseScript, {Kind::Service, Kind::ScriptOnlyForm, Kind::ThirdPartyHosts}},
         {"MailerLite embed", kMailerLite, {Kind::AllWell}},
-        {"MailerLite script embed", kMailerLiteScript, {Kind::ScriptOnlyForm, Kind::Service, Kind::ThirdPartyHosts}},
+        {"MailerLite script embed", kMailerLiteScript, {Kind::Service, Kind::ScriptOnlyForm, Kind::ThirdPartyHosts}},
         {"MailerLite pop-up script", kMailerLitePopup, {Kind::PopupScript, Kind::ThirdPartyHosts}},
         {"Brevo embed", kBrevo, {Kind::AllWell, Kind::Honeypot}},
         {"Brevo iframe", kBrevoIframe, {Kind::IframeWithoutTitle, Kind::IframeEmbed, Kind::ThirdPartyHosts}},
         {"ActiveCampaign form", kActiveCampaign, {Kind::AllWell}},
         {"ActiveCampaign script embed",
          kActiveCampaignScript,
-         {Kind::ScriptOnlyForm, Kind::Service, Kind::ThirdPartyHosts}},
+         {Kind::Service, Kind::ScriptOnlyForm, Kind::ThirdPartyHosts}},
         {"ActiveCampaign site tracking", kActiveCampaignTracking, {Kind::TrackingScript, Kind::ThirdPartyHosts}},
         {"Constant Contact script",
          kConstantContactScript,
-         {Kind::ScriptOnlyForm, Kind::Service, Kind::ThirdPartyHosts}},
+         {Kind::LoaderProtocolRelative, Kind::Service, Kind::ScriptOnlyForm, Kind::ThirdPartyHosts}},
         {"Constant Contact legacy form", kConstantContactLegacy, {Kind::UnlabelledField, Kind::Service}},
-        {"EmailOctopus script", kEmailOctopusScript, {Kind::ScriptOnlyForm, Kind::Service, Kind::ThirdPartyHosts}},
+        {"EmailOctopus script", kEmailOctopusScript, {Kind::Service, Kind::ScriptOnlyForm, Kind::ThirdPartyHosts}},
         {"EmailOctopus form", kEmailOctopusForm, {Kind::AllWell, Kind::Honeypot}},
         {"Buttondown form", kButtondown, {Kind::AllWell}},
         {"Substack iframe", kSubstack, {Kind::IframeWithoutTitle, Kind::IframeEmbed, Kind::ThirdPartyHosts}},
         {"beehiiv iframe with a title", kBeehiiv, {Kind::IframeEmbed, Kind::ThirdPartyHosts}},
-        {"Klaviyo embedded form", kKlaviyo, {Kind::ScriptOnlyForm, Kind::Service, Kind::ThirdPartyHosts}},
+        {"Klaviyo embedded form", kKlaviyo, {Kind::Service, Kind::ScriptOnlyForm, Kind::ThirdPartyHosts}},
         {"Klaviyo script alone is pop-ups",
          R"(<script async src="https://static.klaviyo.com/onsite/js/klaviyo.js?company_id=A"></script>)",
          {Kind::PopupScript, Kind::ThirdPartyHosts}},
         {"Klaviyo legacy form", kKlaviyoLegacy, {Kind::ProtocolRelativeAction, Kind::MethodNotPost, Kind::Service}},
-        {"HubSpot form script", kHubSpot, {Kind::ScriptOnlyForm, Kind::Service, Kind::ThirdPartyHosts}},
+        {"HubSpot form script",
+         kHubSpot,
+         {Kind::LoaderProtocolRelative, Kind::Service, Kind::ScriptOnlyForm, Kind::ThirdPartyHosts}},
         {"HubSpot tracking code", kHubSpotTracking, {Kind::TrackingScript, Kind::ThirdPartyHosts}},
         {"Drip form", kDrip, {Kind::AllWell, Kind::Honeypot}},
         {"iContact form with a label that labels nothing", kIContact, {Kind::PlaceholderOnlyLabel, Kind::Service}},
         {"Mailjet iframe", kMailjet, {Kind::IframeWithoutTitle, Kind::IframeEmbed, Kind::ThirdPartyHosts}},
-        {"Moosend form", kMoosend, {Kind::ScriptOnlyForm, Kind::Service, Kind::ThirdPartyHosts}},
-        {"Sender form", kSender, {Kind::ScriptOnlyForm, Kind::Service, Kind::ThirdPartyHosts}},
+        {"Moosend form",
+         kMoosend,
+         {Kind::LoaderProtocolRelative, Kind::Service, Kind::ScriptOnlyForm, Kind::ThirdPartyHosts}},
+        {"Sender form", kSender, {Kind::Service, Kind::ScriptOnlyForm, Kind::ThirdPartyHosts}},
         {"Omnisend launcher is pop-ups", kOmnisend, {Kind::PopupScript, Kind::ThirdPartyHosts}},
         {"SendPulse form with a loose label", kSendPulse, {Kind::UnlabelledField, Kind::Service}},
-        {"Flodesk inline form", kFlodesk, {Kind::ScriptOnlyForm, Kind::Service, Kind::ThirdPartyHosts}},
+        {"Flodesk inline form", kFlodesk, {Kind::Service, Kind::ScriptOnlyForm, Kind::ThirdPartyHosts}},
         {"Campaign Monitor form", kCampaignMonitor, {Kind::AllWell, Kind::ThirdPartyHosts}},
         {"Zoho Campaigns form sent by its script", kZoho, {Kind::NoSubmit, Kind::Service, Kind::ThirdPartyHosts}},
         {"MailPoet form", kMailPoet, {Kind::AllWell, Kind::Honeypot}},
@@ -590,6 +596,10 @@ TEST(FormCheck, messagesNameTheProblem) {
                         "tick there: add a <label for=...> that names the field's id, or wrap the field in a <label>.");
     EXPECT_EQ(found[2], "The form signs visitors up with GetResponse (app.getresponse.com).");
     EXPECT_EQ(messages(kAweberScript)[0],
+              "The script that makes the form loads from \"//forms.aweber.com/form/89/123456789.js\", an address "
+              "without https: (\"//\"): from a page opened as a file it loads nothing, so the form does not show. "
+              "Start it with https://.");
+    EXPECT_EQ(messages(kAweberScript)[2],
               "The form exists only as a script loaded from the network (forms.aweber.com): it will not show when "
               "the page is opened offline, and some web hosts strip scripts. Use your service's plain HTML form "
               "code if it offers one.");
@@ -687,7 +697,8 @@ TEST(FormCheck, deepAndBrokenNesting_staysLinear) {
     for (int i = 0; i < 200000; ++i) {
         code += "</span>";
     }
-    EXPECT_EQ(kinds(code), std::vector<Kind>{Kind::AllWell});
+    // The divs left open take in the rest of the page: that, and only that, is said.
+    EXPECT_EQ(kinds(code), std::vector<Kind>{Kind::ElementLeftOpen});
 }
 
 TEST(FormCheck, aStopRequest_givesUpTheCheck) {

@@ -109,21 +109,27 @@ const Paste kPastes[] = {
 
 class PageSurvives : public ::testing::TestWithParam<Paste> {};
 
-TEST_P(PageSurvives, theCheckSaysWhatTheFinishedPageShows) {
-    const Paste& paste = GetParam();
+// On every template: the check's word on the broken and the whole code agrees with what the finished page shows,
+// the broken code harms the page and the whole code does not.
+void expectTheCheckSaysWhatThePageShows(const Paste& paste, bool (*says)(const std::string& code),
+                                        bool (*pageWhole)(const std::string& page)) {
     for (const auto& path : templates()) {
         const std::string templateBytes = ReadFileBytes(path);
         TPageSettings settings;
         for (const std::string& code : {std::string(kForm) + paste.broken, std::string(kForm) + paste.whole}) {
             settings.memAutoresponder = code;
-            const bool shown = pageShowsPrivacyNote(GeneratePage(templateBytes, settings));
-            EXPECT_EQ(saysPageBreaks(code), !shown) << path.filename() << ": " << code;
+            const bool whole = pageWhole(GeneratePage(templateBytes, settings));
+            EXPECT_EQ(says(code), !whole) << path.filename() << ": " << code;
         }
         settings.memAutoresponder = std::string(kForm) + paste.broken;
-        EXPECT_FALSE(pageShowsPrivacyNote(GeneratePage(templateBytes, settings))) << path.filename();
+        EXPECT_FALSE(pageWhole(GeneratePage(templateBytes, settings))) << path.filename();
         settings.memAutoresponder = std::string(kForm) + paste.whole;
-        EXPECT_TRUE(pageShowsPrivacyNote(GeneratePage(templateBytes, settings))) << path.filename();
+        EXPECT_TRUE(pageWhole(GeneratePage(templateBytes, settings))) << path.filename();
     }
+}
+
+TEST_P(PageSurvives, theCheckSaysWhatTheFinishedPageShows) {
+    expectTheCheckSaysWhatThePageShows(GetParam(), saysPageBreaks, pageShowsPrivacyNote);
 }
 
 INSTANTIATE_TEST_SUITE_P(FormCheck, PageSurvives, ::testing::ValuesIn(kPastes), test::CaseName<Paste>);
@@ -200,18 +206,7 @@ const Paste kLeftOpen[] = {
 class LeftOpen : public ::testing::TestWithParam<Paste> {};
 
 TEST_P(LeftOpen, theCheckSaysWhenThePrivacyNoteLeavesItsPlace) {
-    const Paste& paste = GetParam();
-    for (const auto& path : templates()) {
-        const std::string templateBytes = ReadFileBytes(path);
-        TPageSettings settings;
-        for (const std::string& code : {std::string(kForm) + paste.broken, std::string(kForm) + paste.whole}) {
-            settings.memAutoresponder = code;
-            const bool inPlace = privacyNoteInPlace(GeneratePage(templateBytes, settings));
-            EXPECT_EQ(saysPageIsHarmed(code), !inPlace) << path.filename() << ": " << code;
-        }
-        settings.memAutoresponder = std::string(kForm) + paste.broken;
-        EXPECT_FALSE(privacyNoteInPlace(GeneratePage(templateBytes, settings))) << path.filename();
-    }
+    expectTheCheckSaysWhatThePageShows(GetParam(), saysPageIsHarmed, privacyNoteInPlace);
 }
 
 INSTANTIATE_TEST_SUITE_P(FormCheck, LeftOpen, ::testing::ValuesIn(kLeftOpen), test::CaseName<Paste>);

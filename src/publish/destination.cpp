@@ -3,7 +3,9 @@
 #include "utils/conversions.h"
 #include "utils/percent_coding.h"
 
+#include <algorithm>
 #include <charconv>
+#include <iterator>
 #include <optional>
 #include <random>
 #include <vector>
@@ -15,6 +17,29 @@ namespace {
 constexpr std::string_view kSftpScheme = "sftp://";
 constexpr std::string_view kFtpsScheme = "ftps://";
 constexpr std::string_view kS3Scheme = "s3://";
+constexpr std::string_view kGitExample =
+    "git+https://user@github.com/owner/site.git or git+ssh://git@host/srv/site.git";
+
+// The git schemes, each with its default port (none for a repository on this computer).
+struct GitScheme {
+    std::string_view prefix;
+    PublishProtocol protocol;
+    std::uint16_t defaultPort;
+};
+constexpr GitScheme kGitSchemes[] = {
+    {"git+https://", PublishProtocol::GitHttps, kDefaultHttpsPort},
+    {"git+ssh://", PublishProtocol::GitSsh, kDefaultSftpPort},
+    {"git+file://", PublishProtocol::GitFile, 0},
+};
+
+const GitScheme* gitSchemeOf(PublishProtocol protocol) {
+    for (const GitScheme& scheme : kGitSchemes) {
+        if (scheme.protocol == protocol) {
+            return &scheme;
+        }
+    }
+    return nullptr;
+}
 constexpr std::string_view kTemporarySuffix = ".optiloom-tmp";
 constexpr std::string_view kExample = "sftp://user@host/folder/, ftps://user@host/folder/ or s3://bucket/folder/";
 
@@ -39,19 +64,29 @@ std::string percentEncodeUser(std::string_view user) {
     });
 }
 
-std::vector<std::string_view> splitPath(std::string_view path) {
-    std::vector<std::string_view> parts;
-    size_t start = 0;
-    while (start <= path.size()) {
-        const size_t slash = path.find('/', start);
-        const size_t end = slash == std::string_view::npos ? path.size() : slash;
-        parts.push_back(path.substr(start, end - start));
-        if (slash == std::string_view::npos) {
-            break;
-        }
-        start = slash + 1;
+// A relative folder as "a/b/" (empty stays empty); why it is refused otherwise, through refuseWith.
+template <typename Refuse> std::string normalizedFolder(std::string_view folder, const Refuse& refuseWith) {
+    if (HasControlCharacter(folder)) {
+        refuseWith("the folder holds a control character");
     }
-    return parts;
+    std::string normalized;
+    if (folder.empty()) {
+        return normalized;
+    }
+    std::vector<std::string_view> parts = SplitPath(folder);
+    if (parts.back().empty()) {
+        parts.pop_back();
+    }
+    for (const std::string_view part : parts) {
+        if (part.empty()) {
+            refuseWith("the folder holds an empty part (\"//\" inside it)");
+        }
+        if (part == "." || part == "..") {
+            refuseWith("the folder may not hold \".\" or \"..\"; write the folder itself");
+        }
+        normalized += std::string(part) + "/";
+    }
+    return normalized;
 }
 
 void checkHost(std::string_view address, std::string_view host) {
@@ -85,41 +120,8 @@ void checkBucket(std::string_view address, std::string_view bucket) {
     }
 }
 
-} // namespace
-
-PublishDestination ParseDestination(std::string_view address) {
-    PublishDestination destination;
-    std::string_view rest;
-    if (StartsWithIgnoreAsciiCase(address, kSftpScheme)) {
-        destination.protocol = PublishProtocol::Sftp;
-        destination.port = kDefaultSftpPort;
-        rest = address.substr(kSftpScheme.size());
-    } else if (StartsWithIgnoreAsciiCase(address, kFtpsScheme)) {
-        destination.protocol = PublishProtocol::FtpTls;
-        destination.port = kDefaultFtpPort;
-        rest = address.substr(kFtpsScheme.size());
-    } else if (StartsWithIgnoreAsciiCase(address, kS3Scheme)) {
-        destination.protocol = PublishProtocol::S3;
-        destination.port = 0;
-        rest = address.substr(kS3Scheme.size());
-    } else if (StartsWithIgnoreAsciiCase(address, "ftp://")) {
-        refuse(address, "plain FTP sends the password and the page unencrypted, readable by anyone on the way. Use "
-                        "ftps://user@host/folder/ (FTP over TLS, which most hosts offer) or sftp://user@host/folder/");
-    } else {
-        refuse(address,
-               "it must start with sftp:// or ftps:// (or s3:// for object storage: " + std::string(kExample) + ")");
-    }
-    if (HasControlCharacter(address) || address.find(' ') != std::string_view::npos) {
-        refuse(address, "it holds a space or a control character; write them as %20 and the like");
-    }
-    if (address.find_first_of("?#\\") != std::string_view::npos) {
-        refuse(address, "\"?\", \"#\" and \"\\\" have no meaning in a destination");
-    }
-
-    const size_t slash = rest.find('/');
-    const std::string_view authority = rest.substr(0, slash);
-    const std::string_view path = slash == std::string_view::npos ? std::string_view() : rest.substr(slash);
-
+// "[user@]host[:port]" into the destination; an S3 address's host is its bucket.
+void parseAuthority(std::string_view address, std::string_view authority, PublishDestination& destination) {
     const bool s3 = destination.protocol == PublishProtocol::S3;
     const size_t at = authority.rfind('@');
     // An S3 address names the access key id only when the credentials do not.
@@ -162,6 +164,116 @@ PublishDestination ParseDestination(std::string_view address) {
         checkHost(address, split.host);
         destination.host = std::string(split.host);
     }
+}
+
+// The repository's path of a git address: absolute, without empty parts, "." or "..".
+std::string repositoryPath(std::string_view address, std::string_view path) {
+    const std::string decoded = percentDecode(address, path);
+    const auto refuseRepository = [address](const std::string& why) {
+        refuse(address, why + " (" + std::string(kGitExample) + ")");
+    };
+    if (decoded.empty() || decoded == "/") {
+        refuseRepository("it names no repository after the host");
+    }
+    if (HasControlCharacter(decoded)) {
+        refuseRepository("the repository's path holds a control character");
+    }
+    std::string_view rest(decoded);
+    rest.remove_prefix(1);
+    if (rest.ends_with('/')) {
+        rest.remove_suffix(1);
+    }
+    for (const std::string_view part : SplitPath(rest)) {
+        if (part.empty() || part == "." || part == "..") {
+            refuseRepository("the repository's path may not hold an empty part, \".\" or \"..\"");
+        }
+    }
+    return "/" + std::string(rest);
+}
+
+void parseGit(std::string_view address, std::string_view rest, PublishDestination& destination) {
+    const size_t slash = rest.find('/');
+    const std::string_view authority = rest.substr(0, slash);
+    const std::string_view path = slash == std::string_view::npos ? std::string_view() : rest.substr(slash);
+    if (destination.protocol == PublishProtocol::GitFile) {
+        if (!authority.empty() && !EqualsIgnoreAsciiCase(authority, "localhost")) {
+            refuse(address, "a git+file:// address names a folder on this computer: git+file:///srv/site.git");
+        }
+    } else {
+        parseAuthority(address, authority, destination);
+    }
+    destination.repository = repositoryPath(address, path);
+}
+
+} // namespace
+
+std::vector<std::string_view> SplitPath(std::string_view path) {
+    std::vector<std::string_view> parts;
+    size_t start = 0;
+    while (start <= path.size()) {
+        const size_t slash = path.find('/', start);
+        const size_t end = slash == std::string_view::npos ? path.size() : slash;
+        parts.push_back(path.substr(start, end - start));
+        if (slash == std::string_view::npos) {
+            break;
+        }
+        start = slash + 1;
+    }
+    return parts;
+}
+
+bool IsGitDestination(const PublishDestination& destination) {
+    return gitSchemeOf(destination.protocol) != nullptr;
+}
+
+PublishDestination ParseDestination(std::string_view address) {
+    PublishDestination destination;
+    std::string_view rest;
+    if (StartsWithIgnoreAsciiCase(address, kSftpScheme)) {
+        destination.protocol = PublishProtocol::Sftp;
+        destination.port = kDefaultSftpPort;
+        rest = address.substr(kSftpScheme.size());
+    } else if (StartsWithIgnoreAsciiCase(address, kFtpsScheme)) {
+        destination.protocol = PublishProtocol::FtpTls;
+        destination.port = kDefaultFtpPort;
+        rest = address.substr(kFtpsScheme.size());
+    } else if (StartsWithIgnoreAsciiCase(address, kS3Scheme)) {
+        destination.protocol = PublishProtocol::S3;
+        destination.port = 0;
+        rest = address.substr(kS3Scheme.size());
+    } else if (const auto git = std::find_if(
+                   std::begin(kGitSchemes), std::end(kGitSchemes),
+                   [address](const GitScheme& scheme) { return StartsWithIgnoreAsciiCase(address, scheme.prefix); });
+               git != std::end(kGitSchemes)) {
+        destination.protocol = git->protocol;
+        destination.port = git->defaultPort;
+        rest = address.substr(git->prefix.size());
+    } else if (StartsWithIgnoreAsciiCase(address, "git+http://")) {
+        refuse(address, "plain HTTP sends the token unencrypted, readable by anyone on the way. Use git+https://");
+    } else if (StartsWithIgnoreAsciiCase(address, "ftp://")) {
+        refuse(address, "plain FTP sends the password and the page unencrypted, readable by anyone on the way. Use "
+                        "ftps://user@host/folder/ (FTP over TLS, which most hosts offer) or sftp://user@host/folder/");
+    } else {
+        refuse(address, "it must start with sftp:// or ftps:// (or s3:// for object storage: " + std::string(kExample) +
+                            "; or git+https://, git+ssh:// or git+file:// for a git repository)");
+    }
+    if (HasControlCharacter(address) || address.find(' ') != std::string_view::npos) {
+        refuse(address, "it holds a space or a control character; write them as %20 and the like");
+    }
+    if (address.find_first_of("?#\\") != std::string_view::npos) {
+        refuse(address, "\"?\", \"#\" and \"\\\" have no meaning in a destination");
+    }
+    if (IsGitDestination(destination)) {
+        parseGit(address, rest, destination);
+        return destination;
+    }
+
+    const size_t slash = rest.find('/');
+    const std::string_view authority = rest.substr(0, slash);
+    const std::string_view path = slash == std::string_view::npos ? std::string_view() : rest.substr(slash);
+
+    const bool s3 = destination.protocol == PublishProtocol::S3;
+    parseAuthority(address, authority, destination);
 
     // "/a/b/" is relative to the login folder, "//a/b/" absolute.
     std::string_view folderPath = path.empty() ? path : path.substr(1);
@@ -174,30 +286,26 @@ PublishDestination ParseDestination(std::string_view address) {
         folderPath.remove_prefix(1);
     }
     const std::string folder = percentDecode(address, folderPath);
-    if (HasControlCharacter(folder)) {
-        refuse(address, "the folder holds a control character");
-    }
-    std::string normalized = absolute ? "/" : "";
-    if (!folder.empty()) {
-        std::vector<std::string_view> parts = splitPath(folder);
-        if (parts.back().empty()) {
-            parts.pop_back();
-        }
-        for (const std::string_view part : parts) {
-            if (part.empty()) {
-                refuse(address, "the folder holds an empty part (\"//\" inside it)");
-            }
-            if (part == "." || part == "..") {
-                refuse(address, "the folder may not hold \".\" or \"..\"; write the folder itself");
-            }
-            normalized += std::string(part) + "/";
-        }
-    }
+    const std::string normalized =
+        (absolute ? "/" : "") + normalizedFolder(folder, [address](const std::string& why) { refuse(address, why); });
     destination.folder = normalized;
     return destination;
 }
 
 std::string DestinationAddress(const PublishDestination& destination) {
+    const auto encodePath = [](std::string_view path) {
+        return PercentEncode(path, [](char c) { return c != '%' && c != ' ' && c != '?' && c != '#'; });
+    };
+    if (const GitScheme* git = gitSchemeOf(destination.protocol)) {
+        std::string address(git->prefix);
+        if (destination.protocol != PublishProtocol::GitFile) {
+            address += percentEncodeUser(destination.user) + "@" + destination.host;
+            if (destination.port != git->defaultPort) {
+                address += ":" + std::to_string(destination.port);
+            }
+        }
+        return address + encodePath(destination.repository);
+    }
     const bool sftp = destination.protocol == PublishProtocol::Sftp;
     const bool s3 = destination.protocol == PublishProtocol::S3;
     std::string address = s3 ? std::string(kS3Scheme) : sftp ? std::string(kSftpScheme) : std::string(kFtpsScheme);
@@ -209,8 +317,37 @@ std::string DestinationAddress(const PublishDestination& destination) {
         address += ":" + std::to_string(destination.port);
     }
     address += "/";
-    address += PercentEncode(destination.folder, [](char c) { return c != '%' && c != ' ' && c != '?' && c != '#'; });
-    return address;
+    return address + encodePath(destination.folder);
+}
+
+void SetBranchAndFolder(PublishDestination& destination, std::string_view branch, std::string_view folder) {
+    const auto refuseBranch = [branch](const std::string& why) {
+        throw PublishError(PublishFailure::BadAddress,
+                           "The branch \"" + std::string(branch) + "\" cannot be published to: " + why);
+    };
+    // git's own rules for a branch name (git check-ref-format --branch).
+    if (branch.empty()) {
+        refuseBranch("give the branch the host's Pages serve, such as gh-pages");
+    }
+    if (HasControlCharacter(branch) || branch.find_first_of(" ~^:?*[\\") != std::string_view::npos) {
+        refuseBranch("a branch name holds no space, control character or any of ~ ^ : ? * [ \\");
+    }
+    if (branch.starts_with('-') || branch.starts_with('/') || branch.ends_with('/') || branch.ends_with('.') ||
+        branch.ends_with(".lock") || branch.find("..") != std::string_view::npos ||
+        branch.find("//") != std::string_view::npos || branch.find("@{") != std::string_view::npos ||
+        branch.find("/.") != std::string_view::npos || branch.starts_with('.') || branch == "@") {
+        refuseBranch("git does not accept this as a branch name");
+    }
+    const auto refuseFolder = [folder](const std::string& why) {
+        throw PublishError(PublishFailure::BadAddress,
+                           "The folder \"" + std::string(folder) + "\" in the branch cannot be used: " + why);
+    };
+    if (folder.starts_with('/')) {
+        refuseFolder("it is relative to the top of the branch; leave out the leading \"/\"");
+    }
+    const std::string normalized = normalizedFolder(folder, refuseFolder);
+    destination.branch = std::string(branch);
+    destination.folder = normalized;
 }
 
 bool IsHostName(std::string_view host) {
@@ -268,8 +405,12 @@ std::string ServerName(const PublishDestination& destination) {
     if (destination.protocol == PublishProtocol::S3) {
         return "bucket " + destination.host;
     }
+    if (destination.protocol == PublishProtocol::GitFile) {
+        return destination.repository;
+    }
+    const GitScheme* git = gitSchemeOf(destination.protocol);
     const bool sftp = destination.protocol == PublishProtocol::Sftp;
-    if (destination.port == (sftp ? kDefaultSftpPort : kDefaultFtpPort)) {
+    if (destination.port == (git != nullptr ? git->defaultPort : sftp ? kDefaultSftpPort : kDefaultFtpPort)) {
         return destination.host;
     }
     return destination.host + ":" + std::to_string(destination.port);
@@ -293,7 +434,7 @@ std::string CheckRemoteName(std::string_view name) {
     if (HasControlCharacter(name)) {
         refuseName("it holds a control character");
     }
-    for (const std::string_view part : splitPath(name)) {
+    for (const std::string_view part : SplitPath(name)) {
         if (part == "..") {
             refuseName("\"..\" would leave the remote folder; give a plain name or a path inside the folder");
         }

@@ -8,10 +8,11 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace optiloom {
 
-enum class PublishProtocol { Sftp, FtpTls, S3 };
+enum class PublishProtocol { Sftp, FtpTls, S3, GitHttps, GitSsh, GitFile };
 
 // sftp://user@host[:port]/folder/ or ftps://user@host[:port]/folder/ (FTP with explicit TLS, "AUTH TLS" on the
 // control port). The folder is relative to the folder the server starts the login in; "//" after the host
@@ -19,19 +20,30 @@ enum class PublishProtocol { Sftp, FtpTls, S3 };
 // s3://[KEYID@]BUCKET/PREFIX/ (S3-compatible object storage): host is the bucket, user the access key id (empty
 // when the credentials name it), folder the prefix of the objects' keys, port 0; the storage's endpoint and
 // region are settings of their own.
+// A git repository follows git's own convention instead: git+https://user@host[:port]/owner/site.git,
+// git+ssh://user@host[:port]/absolute/path.git, git+file:///absolute/path (a repository on this computer or a
+// mounted share). Its branch and the folder in the branch are given beside the address (SetBranchAndFolder).
 struct PublishDestination {
     PublishProtocol protocol = PublishProtocol::Sftp;
     std::string user;
     std::string host;
     std::uint16_t port = 22;
     // Empty for the login folder (the bucket's top for S3); otherwise ends with "/"; starts with "/" when absolute.
+    // For a git repository: the folder inside the branch, never absolute.
     std::string folder;
+    // Git only: the repository's path on the host (starting with "/"), and the branch the page goes to.
+    std::string repository;
+    std::string branch;
 
     bool operator==(const PublishDestination&) const = default;
 };
 
 inline constexpr std::uint16_t kDefaultSftpPort = 22;
 inline constexpr std::uint16_t kDefaultFtpPort = 21;
+inline constexpr std::uint16_t kDefaultHttpsPort = 443;
+
+// Whether the destination is a git repository (git+https, git+ssh, git+file).
+bool IsGitDestination(const PublishDestination& destination);
 
 // Why publishing failed, for callers that act on the kind (ask to trust a host key, offer the settings).
 enum class PublishFailure {
@@ -74,10 +86,16 @@ private:
 // why it is refused and what to use instead. An S3 bucket name is 3 to 63 letters, digits, ".", "-" or "_".
 PublishDestination ParseDestination(std::string_view address);
 
-// The address as ParseDestination reads it back; the port is written only when it is not the default.
+// The address as ParseDestination reads it back; the port is written only when it is not the default. A git
+// repository's address names the repository only, not the branch or the folder in it.
 std::string DestinationAddress(const PublishDestination& destination);
 
-// "host" or "host:port" as the messages name the server; for S3 "bucket NAME".
+// Sets a git destination's branch and the folder in it ("docs", "docs/" or empty for the top of the branch).
+// Throws PublishError(BadAddress) for a name git refuses as a branch, and for a folder holding "..", "." or an
+// empty part.
+void SetBranchAndFolder(PublishDestination& destination, std::string_view branch, std::string_view folder);
+
+// "host" or "host:port" as the messages name the server; for S3 "bucket NAME"; for git+file the repository.
 std::string ServerName(const PublishDestination& destination);
 
 // The remote name of the page: a plain name or a relative path inside the remote folder ("offer/index.htm").
@@ -115,6 +133,9 @@ bool HasControlCharacter(std::string_view text);
 inline std::string InQuotes(std::string_view text) {
     return "\"" + std::string(text) + "\"";
 }
+
+// A path cut at each "/": "a//b/" gives "a", "", "b", "".
+std::vector<std::string_view> SplitPath(std::string_view path);
 
 // The folder part of a checked remote name ("offer/" for "offer/index.htm", empty for "index.htm").
 std::string RemoteFolderOf(std::string_view remoteName);

@@ -66,6 +66,13 @@ std::filesystem::path DefaultOwnKnownHosts() {
     return homeFolder() / ".config" / "optiloom" / "known_hosts";
 }
 
+std::filesystem::path DefaultGitCacheFolder() {
+    if (const char* cache = std::getenv("XDG_CACHE_HOME"); cache != nullptr && cache[0] == '/') {
+        return std::filesystem::path(cache) / "optiloom" / "git";
+    }
+    return homeFolder() / ".cache" / "optiloom" / "git";
+}
+
 void AdoptKnownHosts(const std::filesystem::path& olderFile, const std::filesystem::path& ownFile) {
     if (!IsExistingFile(olderFile) || olderFile == ownFile) {
         return;

@@ -17,6 +17,10 @@ std::filesystem::path ExpandHomeFolder(const std::string& typed);
 // Optiloom's own known-hosts file: $XDG_CONFIG_HOME/optiloom/known_hosts (~/.config/optiloom/known_hosts).
 std::filesystem::path DefaultOwnKnownHosts();
 
+// Where publishing to a git repository keeps a bare clone of each repository, so a publish fetches only what is
+// new: $XDG_CACHE_HOME/optiloom/git (~/.cache/optiloom/git).
+std::filesystem::path DefaultGitCacheFolder();
+
 // Adds the entries of an older known-hosts file that ownFile lacks to ownFile (atomically), so hosts trusted
 // there stay trusted; the older file is left as it is. Nothing happens when it does not exist.
 void AdoptKnownHosts(const std::filesystem::path& olderFile, const std::filesystem::path& ownFile);

@@ -104,6 +104,23 @@ void ThrowCancelled() {
     throw PublishError(PublishFailure::Cancelled, std::string(kPublishCancelledText));
 }
 
+void ThrowStalled(const PublishDestination& destination, long timeoutSeconds) {
+    throw PublishError(PublishFailure::Stalled,
+                       "The server " + InQuotes(ServerName(destination)) + " stopped answering (nothing for " +
+                           std::to_string(timeoutSeconds) + " seconds); the page on the server is unchanged");
+}
+
+void ThrowIfFired(const TransferWatchdog& watchdog, const PublishDestination& destination, long timeoutSeconds) {
+    switch (watchdog.fired()) {
+    case TransferWatchdog::Reason::Cancelled:
+        ThrowCancelled();
+    case TransferWatchdog::Reason::Stalled:
+        ThrowStalled(destination, timeoutSeconds);
+    case TransferWatchdog::Reason::None:
+        break;
+    }
+}
+
 int ConnectWithin(const PublishDestination& destination, std::chrono::seconds limit,
                   const std::function<bool()>& cancelRequested) {
     const auto deadline = std::chrono::steady_clock::now() + limit;

@@ -2,6 +2,8 @@
 // tried without blocking, so neither a slow resolver nor a host that never answers holds the transfer up.
 #pragma once
 
+#include "watchdog.h"
+
 #include "publish/destination.h"
 
 #include <chrono>
@@ -16,5 +18,11 @@ int ConnectWithin(const PublishDestination& destination, std::chrono::seconds li
 
 // The standard text of a cancelled publish.
 [[noreturn]] void ThrowCancelled();
+
+// The server stopped answering for timeoutSeconds (the watchdog ended the transfer).
+[[noreturn]] void ThrowStalled(const PublishDestination& destination, long timeoutSeconds);
+
+// Throws why the watchdog ended the transfer (Cancelled, Stalled); nothing when it did not fire.
+void ThrowIfFired(const TransferWatchdog& watchdog, const PublishDestination& destination, long timeoutSeconds);
 
 } // namespace optiloom

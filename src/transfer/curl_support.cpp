@@ -1,8 +1,9 @@
 #include "curl_support.h"
 
+#include "certificate.h"
+
 #include "utils/conversions.h"
 
-#include <openssl/evp.h>
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
 
@@ -14,27 +15,11 @@ namespace optiloom {
 
 namespace {
 
-std::string certificateFingerprint(X509* certificate) {
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    if (certificate == nullptr || X509_digest(certificate, EVP_sha256(), digest, &length) != 1) {
-        return {};
-    }
-    std::string text = "SHA256:";
-    for (unsigned int i = 0; i < length; ++i) {
-        if (i > 0) {
-            text += ':';
-        }
-        AppendHexByte(text, digest[i]);
-    }
-    return text;
-}
-
 // Replaces OpenSSL's chain check: a pinned certificate is the only one accepted, otherwise the chain must verify
 // against the trust store. Either way the handshake stops before the login when the check fails.
 int verifyCertificate(X509_STORE_CTX* store, void* argument) {
     auto* check = static_cast<CertificateCheck*>(argument);
-    check->seen = certificateFingerprint(X509_STORE_CTX_get0_cert(store));
+    check->seen = CertificateFingerprint(X509_STORE_CTX_get0_cert(store));
     if (!check->pinned.empty()) {
         const bool same = SameCertificateFingerprint(check->pinned, check->seen);
         check->pinMismatch = !same;
@@ -128,23 +113,10 @@ void SetTransferOptions(CURL* handle, const PublishRequest& request, TransferWat
 
 void ThrowIfCertificateRefused(const CertificateCheck& check, const std::string& server, CURLcode code) {
     if (check.pinMismatch) {
-        throw PublishError(PublishFailure::UntrustedCertificate,
-                           "WARNING: THE CERTIFICATE OF " + server +
-                               " IS NOT THE ONE YOU TRUSTED. Nothing was sent. It "
-                               "now shows " +
-                               check.seen + ", not " + check.pinned +
-                               ". Someone may be intercepting the connection, or the host replaced its "
-                               "certificate; ask your host which one is right",
-                           check.seen);
+        ThrowCertificateMismatch(server, check.seen, check.pinned);
     }
     if (check.untrusted || code == CURLE_PEER_FAILED_VERIFICATION) {
-        throw PublishError(PublishFailure::UntrustedCertificate,
-                           "The certificate of " + server +
-                               " is not vouched for by any authority this computer trusts (it may be "
-                               "self-signed, or made for another host name). Nothing was sent. Its fingerprint "
-                               "is " +
-                               check.seen + "; compare it with the one your host publishes before trusting it",
-                           check.seen);
+        ThrowUntrustedCertificate(server, check.seen);
     }
 }
 

@@ -170,9 +170,7 @@ public:
             ThrowCancelled();
         }
         if (fired == TransferWatchdog::Reason::Stalled || (code == CURLE_OPERATION_TIMEDOUT && connectedAfter > 0)) {
-            throw PublishError(PublishFailure::Stalled, "The server " + server + " stopped answering (nothing for " +
-                                                            std::to_string(m_request.timeoutSeconds) +
-                                                            " seconds); the page on the server is unchanged");
+            ThrowStalled(m_dest, m_request.timeoutSeconds);
         }
         if (m_reply.last.starts_with("452") || m_reply.last.starts_with("552")) {
             throw PublishError(PublishFailure::DiskFull,

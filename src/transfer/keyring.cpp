@@ -34,6 +34,12 @@ const char* protocolName(const PublishDestination& destination) {
         return "ftps";
     case PublishProtocol::S3:
         return "s3";
+    case PublishProtocol::GitHttps:
+        return "git+https";
+    case PublishProtocol::GitSsh:
+        return "git+ssh";
+    case PublishProtocol::GitFile:
+        return "git+file";
     }
     return "sftp";
 }

@@ -55,6 +55,9 @@ PublishResult Publish(const PublishRequest& request, std::string_view page) {
         return PublishS3(request, {PublishFile{{}, std::string(page), request.remoteName, "text/html", {}}});
     }
     const std::string name = CheckRemoteName(request.remoteName);
+    if (IsGitDestination(request.destination)) {
+        return PublishGitPage(request, page);
+    }
     const std::filesystem::path folder = request.lockFolder.empty() ? PublishLockFolder() : request.lockFolder;
     PublishLock lock(request.destination, name, folder);
     UploadPlan plan;
@@ -102,6 +105,11 @@ std::vector<std::string> TestConnection(const PublishRequest& request) {
         break;
     case PublishProtocol::S3:
         names = ListS3(request);
+        break;
+    case PublishProtocol::GitHttps:
+    case PublishProtocol::GitSsh:
+    case PublishProtocol::GitFile:
+        names = ListGitBranches(request);
         break;
     }
     std::sort(names.begin(), names.end());

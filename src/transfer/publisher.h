@@ -1,7 +1,8 @@
 // Publishing a page to the user's web host: SFTP (libssh) or FTP over explicit TLS (libcurl), the live page
 // replaced by one rename of a fully uploaded temporary file; or S3-compatible object storage (libcurl), where
-// each object is replaced whole by one request. src/transfer is linked only by the publishing helper optiloom-cli,
-// never by the window, which runs the helper and reads its records (src/publish).
+// each object is replaced whole by one request; or a git repository (libgit2), one commit a publish.
+// src/transfer is linked only by the publishing helper optiloom-cli, never by the window, which runs the helper
+// and reads its records (src/publish).
 #pragma once
 
 #include "publish/destination.h"
@@ -79,6 +80,8 @@ struct PublishRequest {
     long timeoutSeconds = 30;
     // Where the lock that keeps two publishes of one page apart lives; empty for PublishLockFolder().
     std::filesystem::path lockFolder;
+    // Git: where the cached bare clone of each repository lives; empty for DefaultGitCacheFolder().
+    std::filesystem::path gitCacheFolder;
 
     // S3: the storage; the access key id is the destination's user (or comes from the credentials), its secret
     // the password (or comes from the credentials; askSecret is asked last, for the key id's kept secret).
@@ -118,6 +121,8 @@ struct PublishResult {
     bool replacedInOneStep = true;
     // The host key the request accepted was added to Optiloom's known-hosts file.
     bool hostKeyAdded = false;
+    // Git: the commit pushed (40 hexadecimal digits); empty when the branch already held exactly these files.
+    std::string commit;
 };
 
 // Uploads page to destination/remoteName under this computer's lock for that page. Throws PublishError (what
@@ -126,12 +131,23 @@ struct PublishResult {
 PublishResult Publish(const PublishRequest& request, std::string_view page);
 
 // Connects, logs in and lists the remote folder: its entry names (without "." and ".."). Throws PublishError.
+// A git repository is connected to for pushing, with the credentials, and its branches are listed: a login that
+// may read but not push fails here.
 std::vector<std::string> TestConnection(const PublishRequest& request);
+
+// Publishes a set of files to a git destination's branch as one commit whose message names the last file (the
+// page, as for S3): each file added or replaced in the destination's folder, every other file of the branch kept.
+// A branch that does not exist yet is made, in an empty repository too. Under this computer's lock for the
+// repository; throws PublishError and leaves the branch as it was.
+PublishResult PublishGit(const PublishRequest& request, const std::vector<PublishFile>& files);
+std::vector<std::string> ListGitBranches(const PublishRequest& request);
 
 // The protocol-specific halves.
 PublishResult PublishSftp(const PublishRequest& request, std::string_view page, UploadPlan& plan);
 std::vector<std::string> ListSftp(const PublishRequest& request);
 PublishResult PublishFtpTls(const PublishRequest& request, std::string_view page, UploadPlan& plan);
+// PublishGit of the one page request.remoteName, held in memory.
+PublishResult PublishGitPage(const PublishRequest& request, std::string_view page);
 
 // Uploads the set to S3-compatible object storage under this computer's lock for the last file (the page), each
 // object with its content type and cache time, the last file last: a visitor who sees the new page finds every

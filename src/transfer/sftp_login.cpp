@@ -248,17 +248,7 @@ private:
 } // namespace
 
 void SshLink::failIfFired() const {
-    switch (watchdog.fired()) {
-    case TransferWatchdog::Reason::Cancelled:
-        ThrowCancelled();
-    case TransferWatchdog::Reason::Stalled:
-        throw PublishError(PublishFailure::Stalled, "The server " + InQuotes(ServerName(request.destination)) +
-                                                        " stopped answering (nothing for " +
-                                                        std::to_string(request.timeoutSeconds) +
-                                                        " seconds); the page on the server is unchanged");
-    case TransferWatchdog::Reason::None:
-        break;
-    }
+    ThrowIfFired(watchdog, request.destination, request.timeoutSeconds);
 }
 
 void SshLink::step() const {

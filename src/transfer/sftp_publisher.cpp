@@ -1,8 +1,8 @@
 // SFTP through libssh: host keys checked against the known-hosts files, the page uploaded to a temporary file
 // and renamed over the live page with the posix-rename@openssh.com extension.
 #include "connect.h"
-#include "sftp_login_internal.h"
 #include "sftp_rename_codec.h"
+#include "ssh_session.h"
 
 #include "utils/file_io.h"
 
@@ -23,38 +23,10 @@ namespace {
 
 constexpr size_t kChunkBytes = 32 * 1024;
 
-void initLibssh() {
-    static std::once_flag once;
-    std::call_once(once, [] { ssh_init(); });
-}
-
-struct SessionDeleter {
-    void operator()(ssh_session session) const {
-        ssh_disconnect(session);
-        ssh_free(session);
-    }
-};
 struct SftpDeleter {
     void operator()(sftp_session sftp) const { sftp_free(sftp); }
 };
-struct ChannelDeleter {
-    void operator()(ssh_channel channel) const {
-        ssh_channel_close(channel);
-        ssh_channel_free(channel);
-    }
-};
-using Session = std::unique_ptr<ssh_session_struct, SessionDeleter>;
 using Sftp = std::unique_ptr<sftp_session_struct, SftpDeleter>;
-using Channel = std::unique_ptr<ssh_channel_struct, ChannelDeleter>;
-
-Session newSession() {
-    initLibssh();
-    Session session(ssh_new());
-    if (!session) {
-        throw PublishError(PublishFailure::Server, "Cannot start an SSH session (out of memory)");
-    }
-    return session;
-}
 
 // The remote path of a name inside the destination's folder.
 std::string remotePath(const PublishDestination& destination, std::string_view name) {
@@ -68,52 +40,24 @@ std::string folderLabel(const PublishDestination& destination) {
 class SftpConnection {
 public:
     SftpConnection(const PublishRequest& request, TransferWatchdog& watchdog)
-        : m_request(request), m_dest(request.destination), m_watchdog(watchdog),
-          m_session(newSession()), m_link{m_session.get(), request, watchdog} {
-        // The socket is connected here, with a deadline and cancellable; libssh then owns and closes it.
-        m_fd = ConnectWithin(m_dest, std::chrono::seconds(request.connectTimeoutSeconds), request.cancelRequested);
-        if (ssh_options_set(m_session.get(), SSH_OPTIONS_FD, &m_fd) != SSH_OK) {
-            ::close(m_fd);
-            m_fd = -1;
-            throw PublishError(PublishFailure::Server, "Cannot hand the connection to the SSH session");
-        }
-        m_watchdog.watch(m_fd);
-        m_watchdog.setStallClock(true);
-        ConfigureSshSession(m_link);
-        if (ssh_connect(m_session.get()) != SSH_OK) {
-            failIfFired();
-            throw PublishError(PublishFailure::ConnectionRefused,
-                               "Cannot connect to " + InQuotes(ServerName(m_dest)) + ": the SSH handshake failed (" +
-                                   ssh_get_error(m_session.get()) + "). Check the host name and the port");
-        }
-        step();
-        m_hostKeyAdded = LogInToSsh(m_link);
-        step();
-        m_sftp.reset(sftp_new(m_session.get()));
+        : m_request(request), m_dest(request.destination), m_ssh(request, watchdog) {
+        m_sftp.reset(sftp_new(m_ssh.get()));
         if (!m_sftp || sftp_init(m_sftp.get()) != SSH_OK) {
             failIfFired();
-            throw PublishError(PublishFailure::Server,
-                               "The server " + InQuotes(ServerName(m_dest)) +
-                                   " accepted the login but offers no SFTP: " + ssh_get_error(m_session.get()));
+            throw PublishError(PublishFailure::Server, "The server " + InQuotes(ServerName(m_dest)) +
+                                                           " accepted the login but offers no SFTP: " + m_ssh.error());
         }
         step();
-    }
-    ~SftpConnection() {
-        if (m_fd >= 0) {
-            m_watchdog.forget(m_fd);
-        }
     }
     SftpConnection(const SftpConnection&) = delete;
     SftpConnection& operator=(const SftpConnection&) = delete;
 
-    // The server answered: the stall clock starts again, unless the watchdog already ended the transfer.
-    void step() { m_link.step(); }
-    // A failed call was the watchdog's doing: say why it ended the connection.
-    void failIfFired() const { m_link.failIfFired(); }
+    void step() { m_ssh.step(); }
+    void failIfFired() const { m_ssh.failIfFired(); }
 
-    TransferWatchdog& watchdog() { return m_watchdog; }
+    TransferWatchdog& watchdog() { return m_ssh.watchdog(); }
 
-    bool hostKeyAdded() const { return m_hostKeyAdded; }
+    bool hostKeyAdded() const { return m_ssh.hostKeyAdded(); }
     sftp_session sftp() const { return m_sftp.get(); }
 
     // The server's words for the last SFTP failure.
@@ -133,7 +77,7 @@ public:
         case SSH_FX_OP_UNSUPPORTED:
             return "the server does not support the operation";
         default:
-            return ssh_get_error(m_session.get());
+            return ssh_get_error(m_ssh.get());
         }
     }
     bool lastErrorIsMissing() const {
@@ -178,11 +122,11 @@ public:
         }
         // libssh's own rename sends the plain SFTP rename, which OpenSSH refuses over an existing file, and it
         // offers no call for other extended requests: the request goes over a second SFTP channel of its own.
-        Channel channel(ssh_channel_new(m_session.get()));
+        SshChannel channel(ssh_channel_new(m_ssh.get()));
         if (!channel || ssh_channel_open_session(channel.get()) != SSH_OK ||
             ssh_channel_request_subsystem(channel.get(), "sftp") != SSH_OK) {
             throw PublishError(PublishFailure::Server, "Cannot open a second SFTP channel for the rename: " +
-                                                           std::string(ssh_get_error(m_session.get())));
+                                                           std::string(ssh_get_error(m_ssh.get())));
         }
         send(channel.get(), SftpInitPacket());
         if (!IsSftpVersion(readPacket(channel.get()))) {
@@ -204,8 +148,8 @@ private:
         if (ssh_channel_write(channel, packet.data(), static_cast<std::uint32_t>(packet.size())) !=
             static_cast<int>(packet.size())) {
             failIfFired();
-            throw PublishError(PublishFailure::Server, "The connection failed during the rename: " +
-                                                           std::string(ssh_get_error(m_session.get())));
+            throw PublishError(PublishFailure::Server,
+                               "The connection failed during the rename: " + std::string(ssh_get_error(m_ssh.get())));
         }
     }
 
@@ -217,7 +161,7 @@ private:
                 failIfFired();
                 throw PublishError(PublishFailure::Server,
                                    "The server did not answer the rename: " +
-                                       std::string(read == 0 ? "no reply in time" : ssh_get_error(m_session.get())));
+                                       std::string(read == 0 ? "no reply in time" : ssh_get_error(m_ssh.get())));
             }
             target += read;
             count -= static_cast<std::uint32_t>(read);
@@ -235,12 +179,8 @@ private:
 
     const PublishRequest& m_request;
     const PublishDestination& m_dest;
-    TransferWatchdog& m_watchdog;
-    int m_fd = -1;
-    Session m_session;
-    SshLink m_link;
+    SshSession m_ssh;
     Sftp m_sftp;
-    bool m_hostKeyAdded = false;
 };
 
 // The temporary file is removed when the upload does not end in the rename and the server still answers.

@@ -232,6 +232,94 @@ TEST(PublishDestination, settingsProblems_areNamedFieldByField_inTheWindowsWords
     }
 }
 
+TEST(PublishDestination, gitAddresses_followGitsConvention) {
+    using enum PublishProtocol;
+    const struct {
+        std::string_view address;
+        PublishDestination destination;
+        std::string written;
+    } rows[] = {
+        {"git+https://me@github.com/owner/site.git",
+         {GitHttps, "me", "github.com", 443, "", "/owner/site.git", ""},
+         "git+https://me@github.com/owner/site.git"},
+        {"GIT+HTTPS://me@git.example.com:8443/group/sub/site",
+         {GitHttps, "me", "git.example.com", 8443, "", "/group/sub/site", ""},
+         "git+https://me@git.example.com:8443/group/sub/site"},
+        {"git+ssh://git@codeberg.org/owner/pages.git/",
+         {GitSsh, "git", "codeberg.org", 22, "", "/owner/pages.git", ""},
+         "git+ssh://git@codeberg.org/owner/pages.git"},
+        {"git+ssh://me@127.0.0.1:2222/srv/git/my%20site.git",
+         {GitSsh, "me", "127.0.0.1", 2222, "", "/srv/git/my site.git", ""},
+         "git+ssh://me@127.0.0.1:2222/srv/git/my%20site.git"},
+        {"git+file:///srv/site.git", {GitFile, "", "", 0, "", "/srv/site.git", ""}, "git+file:///srv/site.git"},
+        {"git+file://localhost/mnt/share/site",
+         {GitFile, "", "", 0, "", "/mnt/share/site", ""},
+         "git+file:///mnt/share/site"},
+    };
+    for (const auto& row : rows) {
+        EXPECT_EQ(ParseDestination(row.address), row.destination) << row.address;
+        EXPECT_TRUE(IsGitDestination(row.destination)) << row.address;
+        EXPECT_EQ(DestinationAddress(row.destination), row.written) << row.address;
+    }
+}
+
+TEST(PublishDestination, gitAddresses_refusedWithTheReason) {
+    const struct {
+        std::string_view address;
+        std::string_view mentions;
+    } rows[] = {
+        {"git+http://me@example.com/site.git", "plain HTTP sends the token unencrypted"},
+        {"git+https://github.com/owner/site.git", "names no user"},
+        {"git+https://me:ghp_secret@github.com/owner/site.git", "a password never goes into an address"},
+        {"git+https://me@github.com", "names no repository"},
+        {"git+https://me@github.com/", "names no repository"},
+        {"git+ssh://git@host/srv/../etc/site.git", "\"..\""},
+        {"git+ssh://git@host/srv//site.git", "empty part"},
+        {"git+file://server/srv/site.git", "a folder on this computer"},
+        {"git+https://me@github.com/owner/site.git?ref=x", "\"?\""},
+        {"git://github.com/owner/site.git", "git+https://, git+ssh:// or git+file://"},
+    };
+    for (const auto& row : rows) {
+        expectRefused([&] { ParseDestination(row.address); }, row.mentions);
+    }
+}
+
+TEST(PublishDestination, branchAndFolder_checkedAsGitChecksThem) {
+    PublishDestination destination = ParseDestination("git+https://me@github.com/owner/site.git");
+    const struct {
+        std::string_view branch;
+        std::string_view folder;
+        std::string normalized;
+    } accepted[] = {
+        {"gh-pages", "", ""},
+        {"pages", "docs", "docs/"},
+        {"release/2024", "public/offer/", "public/offer/"},
+    };
+    for (const auto& row : accepted) {
+        SetBranchAndFolder(destination, row.branch, row.folder);
+        EXPECT_EQ(destination.branch, row.branch);
+        EXPECT_EQ(destination.folder, row.normalized);
+    }
+    const struct {
+        std::string_view branch;
+        std::string_view folder;
+        std::string_view mentions;
+    } refused[] = {
+        {"", "", "give the branch"},
+        {"gh pages", "", "holds no space"},
+        {"a..b", "", "git does not accept"},
+        {"-x", "", "git does not accept"},
+        {"x.lock", "", "git does not accept"},
+        {"a:b", "", "holds no space"},
+        {"gh-pages", "/docs", "leave out the leading"},
+        {"gh-pages", "docs/../x", "\"..\""},
+        {"gh-pages", "a//b", "empty part"},
+    };
+    for (const auto& row : refused) {
+        expectRefused([&] { SetBranchAndFolder(destination, row.branch, row.folder); }, row.mentions);
+    }
+}
+
 TEST(PublishDestination, leftovers_theRecordedOneAndTemporariesOlderThanAnHour) {
     const std::int64_t now = 1'700'000'000;
     const std::vector<RemoteEntry> entries = {

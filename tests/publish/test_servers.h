@@ -80,6 +80,23 @@ inline bool AcceptsConnections(int port) {
     return connected;
 }
 
+// A server started by start() on the port it is told, tried on other free loopback ports when it does not come
+// up (another program may take a port between the asking and the listening); nullptr when it never did.
+template <typename Start> std::unique_ptr<ChildProcess> StartOnFreePort(int& port, const Start& start) {
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        port = FreeLoopbackPort();
+        std::unique_ptr<ChildProcess> process = start();
+        const auto deadline = std::chrono::steady_clock::now() + kServerStartLimit;
+        while (std::chrono::steady_clock::now() < deadline && process->running() && !AcceptsConnections(port)) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        if (process->running() && AcceptsConnections(port)) {
+            return process;
+        }
+    }
+    return nullptr;
+}
+
 inline void MakeKeyPair(const fs::path& privateKey) {
     const RunResult made = RunProgram(
         {"/usr/bin/ssh-keygen", "-q", "-t", "ed25519", "-N", "", "-C", "optiloom-test", "-f", privateKey.string()});
@@ -88,10 +105,11 @@ inline void MakeKeyPair(const fs::path& privateKey) {
     }
 }
 
-// sshd -D on a free loopback port: one host key, one authorized client key, SFTP starting in site().
+// sshd -D on a free loopback port: one host key, one authorized client key, SFTP starting in site(); or, given
+// another command, every login runs that command instead (git-shell for the git tests).
 class SshServer {
 public:
-    SshServer() {
+    explicit SshServer(std::string forceCommand = {}) : m_forceCommand(std::move(forceCommand)) {
         fs::create_directories(site());
         MakeKeyPair(m_dir.path() / "host_key");
         MakeKeyPair(clientKey());
@@ -100,20 +118,12 @@ public:
         // sshd checks that its privilege separation folder exists before it listens.
         std::error_code ignored;
         fs::create_directories("/run/sshd", ignored);
-        for (int attempt = 0; attempt < 5 && !m_process; ++attempt) {
-            m_port = FreeLoopbackPort();
+        m_process = StartOnFreePort(m_port, [this] {
             writeConfig();
-            auto process = std::make_unique<ChildProcess>(
+            return std::make_unique<ChildProcess>(
                 std::vector<std::string>{"/usr/sbin/sshd", "-D", "-e", "-f", (m_dir.path() / "sshd_config").string()},
                 m_dir.path() / "sshd.log");
-            const auto deadline = std::chrono::steady_clock::now() + kServerStartLimit;
-            while (std::chrono::steady_clock::now() < deadline && process->running() && !AcceptsConnections(m_port)) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(20));
-            }
-            if (process->running() && AcceptsConnections(m_port)) {
-                m_process = std::move(process);
-            }
-        }
+        });
         if (!m_process) {
             throw std::runtime_error("sshd did not start: " + ReadText(m_dir.path() / "sshd.log"));
         }
@@ -178,29 +188,31 @@ public:
 private:
     void writeConfig() const {
         const fs::path& dir = m_dir.path();
-        WriteText(dir / "sshd_config", "Port " + std::to_string(m_port) +
-                                           "\n"
-                                           "ListenAddress 127.0.0.1\n"
-                                           "HostKey " +
-                                           (dir / "host_key").string() +
-                                           "\n"
-                                           "PidFile none\n"
-                                           "AuthorizedKeysFile " +
-                                           (dir / "authorized_keys").string() +
-                                           "\n"
-                                           "StrictModes no\n"
-                                           "PubkeyAuthentication yes\n"
-                                           "PasswordAuthentication no\n"
-                                           "KbdInteractiveAuthentication no\n"
-                                           "UsePAM no\n"
-                                           "PermitRootLogin prohibit-password\n"
-                                           "MaxStartups 50\n"
-                                           "LogLevel ERROR\n"
-                                           "Subsystem sftp internal-sftp\n"
-                                           "ForceCommand internal-sftp -d " +
-                                           site().string() + "\n");
+        WriteText(dir / "sshd_config",
+                  "Port " + std::to_string(m_port) +
+                      "\n"
+                      "ListenAddress 127.0.0.1\n"
+                      "HostKey " +
+                      (dir / "host_key").string() +
+                      "\n"
+                      "PidFile none\n"
+                      "AuthorizedKeysFile " +
+                      (dir / "authorized_keys").string() +
+                      "\n"
+                      "StrictModes no\n"
+                      "PubkeyAuthentication yes\n"
+                      "PasswordAuthentication no\n"
+                      "KbdInteractiveAuthentication no\n"
+                      "UsePAM no\n"
+                      "PermitRootLogin prohibit-password\n"
+                      "MaxStartups 50\n"
+                      "LogLevel ERROR\n"
+                      "Subsystem sftp internal-sftp\n"
+                      "ForceCommand " +
+                      (m_forceCommand.empty() ? "internal-sftp -d " + site().string() : m_forceCommand) + "\n");
     }
 
+    std::string m_forceCommand;
     TempDir m_dir;
     int m_port = 0;
     std::unique_ptr<ChildProcess> m_process;

@@ -52,7 +52,10 @@ TEST_F(FormCheckWindowTest, pastedCode_isCheckedOnceTypingPauses) {
     EXPECT_TRUE(findings().isEmpty());
     paste(QStringLiteral("<form action=\"http://www.aweber.com/scripts/addlead.pl\" method=\"post\">"
                          "<input type=\"email\" name=\"email\" placeholder=\"Email\"></form>"));
-    expectFindings({QStringLiteral("The form has no button that sends it: add <button type=\"submit\">Subscribe"
+    expectFindings({QStringLiteral("The form sends to AWeber without the hidden field \"listname\": the service "
+                                   "cannot tell which list the sign-up is for and drops it. Copy the whole form code "
+                                   "again from your service."),
+                    QStringLiteral("The form has no button that sends it: add <button type=\"submit\">Subscribe"
                                    "</button> inside the form."),
                     QStringLiteral("The form's action is a plain http:// address: browsers warn visitors before "
                                    "sending it. Use https:// if your service offers it."),
@@ -97,10 +100,11 @@ TEST_F(FormCheckWindowTest, loadedSettings_areCheckedToo) {
     TPageSettings settings = window->readSettings();
     settings.memAutoresponder = "<script src=\"https://example.kit.com/abc/index.js\"></script>";
     window->applySettings(settings);
-    expectFindings({QStringLiteral("The form exists only as a script loaded from the network (example.kit.com): it "
+    // A script-only embed that is otherwise right is a note, said after the service it signs up with.
+    expectFindings({QStringLiteral("The form signs visitors up with Kit (ConvertKit) (example.kit.com)."),
+                    QStringLiteral("The form exists only as a script loaded from the network (example.kit.com): it "
                                    "will not show when the page is opened offline, and some web hosts strip "
                                    "scripts. Use your service's plain HTML form code if it offers one."),
-                    QStringLiteral("The form signs visitors up with Kit (ConvertKit) (example.kit.com)."),
                     QStringLiteral("The code makes visitors' browsers load from other sites (scripts, frames, "
                                    "images, style sheets or fonts): example.kit.com. They learn each visitor's IP "
                                    "address, so your privacy note should name them.")});

@@ -84,8 +84,24 @@ std::string ReplaceAll(std::string text, std::string_view pattern, std::string_v
     return text;
 }
 
-std::string GeneratePage(std::string_view templateBytes, const TPageSettings& settings) {
+std::string GeneratePage(std::string_view templateBytes, const TPageSettings& settings, const PageAssets& assets) {
     std::string page = NormalizeLineBreaks(templateBytes);
+    if (HasTemplateSlots(page)) {
+        page = FillTemplateSlots(page, [&assets](const TemplateSlot& slot) -> std::optional<std::string> {
+            if (slot.name == "PICTURE" && assets.picture) {
+                return PictureElement(slot, *assets.picture);
+            }
+            return std::nullopt;
+        });
+    }
+    if (!assets.head.empty()) {
+        const std::size_t headEnd = AsciiLowered(page).find("</head>");
+        if (headEnd != std::string::npos) {
+            const HeadTags headTags = HeadPictureTags(
+                assets.head, settings.edtTitle, StripTrailingLineBreak(settings.memMetatags) + page.substr(0, headEnd));
+            page = WithHeadTags(page, headTags);
+        }
+    }
     std::string scratch;
     const auto step = [&page, &scratch](std::string_view placeholder, std::string_view value) {
         ReplaceAllInPlace(page, placeholder, value, scratch, kMaxPageBytes);

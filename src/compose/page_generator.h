@@ -1,6 +1,7 @@
 // The page generator: fills a template's placeholders with the wizard inputs.
 #pragma once
 
+#include "page_pictures.h"
 #include "page_texts.h"
 #include "settings/page_settings.h"
 #include "template_catalogue.h"
@@ -10,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -42,10 +44,18 @@ std::string ReplaceAll(std::string text, std::string_view pattern, std::string_v
 void ReplaceAllInPlace(std::string& text, std::string_view pattern, std::string_view value, std::string& scratch,
                        std::size_t maxBytes = SIZE_MAX);
 
-// The page text of a template: its lines rejoined with CR LF (reading stops at a NUL byte), then the
-// 35 placeholder steps in their fixed order, the list items of empty bullets removed before the bullet
-// texts go in. Pure: touches no file. Throws LimitError when the page would exceed kMaxPageBytes.
-std::string GeneratePage(std::string_view templateBytes, const TPageSettings& settings);
+// What the page's pictures add to it, prepared and named beforehand; a default value adds nothing.
+struct PageAssets {
+    std::optional<PagePicture> picture;
+    PageHeadPictures head;
+};
+
+// The page text of a template: its lines rejoined with CR LF (reading stops at a NUL byte); its slots filled
+// (the picture slots with assets' picture, or left to their fallback) and the share card's and icons' tags put in
+// its head, all before any text goes in, so nothing a user types is read as a slot; then the 35 placeholder steps
+// in their fixed order, the list items of empty bullets removed before the bullet texts go in. Pure: touches no
+// file. Throws LimitError when the page would exceed kMaxPageBytes.
+std::string GeneratePage(std::string_view templateBytes, const TPageSettings& settings, const PageAssets& assets = {});
 
 struct TemplatePage {
     std::string text;

@@ -3,6 +3,7 @@
 #include "imaging/jpeg_decoder.h"
 #include "page_generator.h"
 #include "template_catalogue.h"
+#include "template_slots.h"
 #include "utils/conversions.h"
 #include "utils/errors.h"
 #include "utils/file_io.h"
@@ -110,6 +111,43 @@ void checkPlaceholders(const std::string& text, std::vector<std::string>& proble
     }
 }
 
+bool isWholeNumberIn(const std::string& value, int low, int high) {
+    if (value.empty() || value.size() > 5 ||
+        !std::all_of(value.begin(), value.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+        return false;
+    }
+    const int number = std::stoi(value);
+    return number >= low && number <= high;
+}
+
+void checkSlots(const std::string& text, std::vector<std::string>& problems) {
+    const SlotReading reading = ReadTemplateSlots(text);
+    problems.insert(problems.end(), reading.problems.begin(), reading.problems.end());
+    const size_t headEnd = AsciiLowered(text).find("</head>");
+    for (const TemplateSlot& slot : reading.slots) {
+        const std::string line =
+            std::to_string(std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(slot.begin), '\n') + 1);
+        const std::string where = "line " + line + ": the slot %%" + slot.name + " ...%%";
+        if (headEnd == std::string::npos || slot.begin < headEnd) {
+            problems.push_back(where + " stands in the head, where a browser shows no picture");
+        }
+        for (const char* side : {"width", "height"}) {
+            if (!isWholeNumberIn(slot.attribute(side).value_or(""), 1, kMaxPictureSlotSide)) {
+                problems.push_back(where + " needs a " + side + " in whole pixels from 1 to " +
+                                   std::to_string(kMaxPictureSlotSide) + ", the size the page shows the picture at");
+            }
+        }
+        if (const auto fold = slot.attribute("fold"); fold && *fold != "above" && *fold != "below") {
+            problems.push_back(where + " has fold=\"" + *fold + "\": write above (the default) or below");
+        }
+        if (const auto cssClass = slot.attribute("class");
+            cssClass && !std::all_of(cssClass->begin(), cssClass->end(),
+                                     [](char c) { return isNameChar(c) || c == '-' || c == ' '; })) {
+            problems.push_back(where + " has a class that is not class names separated by spaces");
+        }
+    }
+}
+
 void checkHtml(const std::string& text, std::vector<std::string>& problems) {
     if (!matches(text, R"(^\s*<!DOCTYPE html>)")) {
         problems.push_back("does not start with <!DOCTYPE html>");
@@ -146,6 +184,9 @@ void checkBundledRules(const std::filesystem::path& path, const std::string& tex
     const std::string head = text.substr(0, text.find("</head>"));
     if (!matches(head, R"(<link\s+rel="icon"\s+href="data:[^"]*">)")) {
         problems.push_back("has no favicon that needs no request (<link rel=\"icon\" href=\"data:,\">)");
+    }
+    if (ReadTemplateSlots(text).slots.empty()) {
+        problems.push_back("has no picture slot (%%PICTURE width=\"...\" height=\"...\"%%)");
     }
     if (!matches(text, R"(@media\b)")) {
         problems.push_back("has no media query for small screens");
@@ -240,6 +281,7 @@ std::vector<std::string> CheckTemplateFile(const std::filesystem::path& path, co
     std::vector<std::string> problems;
     checkName(path, problems);
     checkPlaceholders(text, problems);
+    checkSlots(text, problems);
     checkHtml(text, problems);
     if (options.bundledRules) {
         checkBundledRules(path, text, problems);

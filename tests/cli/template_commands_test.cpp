@@ -1,4 +1,5 @@
 // optiloom-cli templates check and generate's word on placeholders no step replaces, run as the built program.
+#include "support/occurrences.h"
 #include "support/process.h"
 #include "support/temp_dir.h"
 
@@ -16,14 +17,6 @@ RunResult runCli(const std::vector<std::string>& args) {
     return test::RunProgram(command);
 }
 
-size_t countOf(const std::string& text, std::string_view part) {
-    size_t count = 0;
-    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
-        ++count;
-    }
-    return count;
-}
-
 TEST(GenerateWarning, unknownPlaceholder_warnedOncePerName_pageUnchanged) {
     TempDir dir;
     const std::string templateText = "<li>%%BULLET1%%</li> %%DATE%% %%title%% %%DATE%% %%TITLE%%";
@@ -31,9 +24,9 @@ TEST(GenerateWarning, unknownPlaceholder_warnedOncePerName_pageUnchanged) {
     const RunResult result = runCli({"generate", "--app-dir", dir.path().string(), "--set", "Title=T", "--stdout"});
     ASSERT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(result.out, "<li></li> %%DATE%% %%title%% %%DATE%% T\r\n");
-    EXPECT_EQ(countOf(result.err, "%%DATE%%"), 1u) << result.err;
-    EXPECT_EQ(countOf(result.err, "%%title%%"), 1u) << result.err;
-    EXPECT_EQ(countOf(result.err, "warning:"), 2u) << result.err;
+    EXPECT_EQ(test::CountOf(result.err, "%%DATE%%"), 1u) << result.err;
+    EXPECT_EQ(test::CountOf(result.err, "%%title%%"), 1u) << result.err;
+    EXPECT_EQ(test::CountOf(result.err, "warning:"), 2u) << result.err;
     EXPECT_NE(result.err.find("the template \"Offer\" holds %%DATE%%, which no step replaces"), std::string::npos);
 }
 

@@ -30,7 +30,7 @@ std::string DataAddress(std::string_view mediaType, std::string_view bytes) {
 std::pair<int, int> PictureSlotSize(std::string_view templateText) {
     int width = 0;
     int height = 0;
-    for (const TemplateSlot& slot : ReadTemplateSlots(templateText).slots) {
+    for (const TemplateSlot& slot : ReadTemplateSlots(templateText).found) {
         if (slot.name != "PICTURE") {
             continue;
         }

@@ -124,7 +124,7 @@ void checkSlots(const std::string& text, std::vector<std::string>& problems) {
     const SlotReading reading = ReadTemplateSlots(text);
     problems.insert(problems.end(), reading.problems.begin(), reading.problems.end());
     const size_t headEnd = AsciiLowered(text).find("</head>");
-    for (const TemplateSlot& slot : reading.slots) {
+    for (const TemplateSlot& slot : reading.found) {
         const std::string line =
             std::to_string(std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(slot.begin), '\n') + 1);
         const std::string where = "line " + line + ": the slot %%" + slot.name + " ...%%";
@@ -185,7 +185,7 @@ void checkBundledRules(const std::filesystem::path& path, const std::string& tex
     if (!matches(head, R"(<link\s+rel="icon"\s+href="data:[^"]*">)")) {
         problems.push_back("has no favicon that needs no request (<link rel=\"icon\" href=\"data:,\">)");
     }
-    if (ReadTemplateSlots(text).slots.empty()) {
+    if (ReadTemplateSlots(text).found.empty()) {
         problems.push_back("has no picture slot (%%PICTURE width=\"...\" height=\"...\"%%)");
     }
     if (!matches(text, R"(@media\b)")) {

@@ -202,9 +202,9 @@ SlotReading ReadTemplateSlots(std::string_view text) {
             slot.removedEnd = startLineEnd;
         }
         if (usable) {
-            reading.slots.push_back(std::move(slot));
+            reading.found.push_back(std::move(slot));
         }
-        at = text.find("%%", usable ? reading.slots.back().end : tag->end);
+        at = text.find("%%", usable ? reading.found.back().end : tag->end);
     }
     return reading;
 }
@@ -215,7 +215,7 @@ std::string FillTemplateSlots(std::string_view text,
     std::string page;
     page.reserve(text.size());
     std::size_t copied = 0;
-    for (const TemplateSlot& slot : reading.slots) {
+    for (const TemplateSlot& slot : reading.found) {
         if (const std::optional<std::string> filled = fill(slot)) {
             page.append(text.substr(copied, slot.begin - copied));
             page.append(*filled);

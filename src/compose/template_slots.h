@@ -43,7 +43,7 @@ struct TemplateSlot {
 };
 
 struct SlotReading {
-    std::vector<TemplateSlot> slots;
+    std::vector<TemplateSlot> found;
     // What a template author is told: a tag the generator cannot read, an unknown slot or attribute, a missing
     // required attribute, an end tag without its start. Such tags stay in the page as written.
     std::vector<std::string> problems;

@@ -98,7 +98,7 @@ TEST(TemplateSlots, problems_nameWhatCannotBeRead) {
         const SlotReading reading = ReadTemplateSlots(row.text);
         ASSERT_EQ(reading.problems.size(), 1u) << ::testing::PrintToString(reading.problems);
         EXPECT_NE(reading.problems[0].find(row.problem), std::string::npos) << reading.problems[0];
-        EXPECT_TRUE(reading.slots.empty());
+        EXPECT_TRUE(reading.found.empty());
     }
 }
 

@@ -27,6 +27,21 @@ std::string DataAddress(std::string_view mediaType, std::string_view bytes) {
     return address;
 }
 
+PagePictureInputs PictureInputsOf(const TPageSettings& settings) {
+    PagePictureInputs inputs;
+    inputs.picture = settings.edtPicture;
+    inputs.pictureAlt = settings.edtPictureAlt;
+    inputs.pictureDecorative = settings.chkPictureDecorative;
+    inputs.cardPicture = settings.edtCardPicture;
+    inputs.icon = settings.edtIcon;
+    inputs.pageAddress = settings.edtPageAddress;
+    return inputs;
+}
+
+std::string EmbedPreparedFile(std::string_view /*name*/, std::string_view mediaType, std::string bytes) {
+    return DataAddress(mediaType, bytes);
+}
+
 std::pair<int, int> PictureSlotSize(std::string_view templateText) {
     int width = 0;
     int height = 0;

@@ -23,10 +23,11 @@ struct PagePictureInputs {
     bool empty() const { return picture.empty() && cardPicture.empty() && icon.empty() && pageAddress.empty(); }
 };
 
-// Takes a prepared file's name and bytes and gives the address the page refers to it by: a relative address in the
-// files folder beside the page (save mode), or a data: address (clipboard mode, DataAddress).
-using AddPreparedFile =
-    std::function<std::string(std::string_view name, std::string_view mediaType, std::string bytes)>;
+// The picture inputs of the settings; the description as held (put into the page's encoding by the caller).
+PagePictureInputs PictureInputsOf(const TPageSettings& settings);
+
+// A file handed on as a data: address, for a page that travels alone (the clipboard).
+std::string EmbedPreparedFile(std::string_view name, std::string_view mediaType, std::string bytes);
 
 // The data: address of a file: "data:" + mediaType + ";base64," + its bytes in base64.
 std::string DataAddress(std::string_view mediaType, std::string_view bytes);

@@ -1,10 +1,12 @@
 #include "page_generator.h"
 
+#include "page_assets.h"
 #include "settings/colors.h"
 #include "template_catalogue.h"
 #include "utils/conversions.h"
 #include "utils/errors.h"
 #include "utils/file_io.h"
+#include "utils/text_encoding.h"
 #include "utils/text_lines.h"
 
 #include <algorithm>
@@ -161,7 +163,7 @@ std::string GeneratePage(std::string_view templateBytes, const TPageSettings& se
 }
 
 TemplatePage GenerateTemplatePage(const TemplateFolders& folders, const TPageSettings& settings,
-                                  TextConversion conversion) {
+                                  TextConversion conversion, const AddPreparedFile& add) {
     const std::filesystem::path path = TemplateFilePath(folders, settings.cbxTemplates);
     if (!IsExistingFile(path)) {
         return {};
@@ -169,9 +171,17 @@ TemplatePage GenerateTemplatePage(const TemplateFolders& folders, const TPageSet
     const std::string templateBytes = ReadFileBytes(path);
     TemplatePage page;
     page.encoding = DetectPageEncoding(templateBytes);
+    PageAssets assets;
+    if (add) {
+        PagePictureInputs pictures = PictureInputsOf(settings);
+        if (conversion != TextConversion::None) {
+            pictures.pictureAlt = EncodeForHtml(DecodeText(pictures.pictureAlt), page.encoding);
+        }
+        assets = PreparePageAssets(pictures, templateBytes, std::filesystem::current_path(), add);
+    }
     page.text = conversion == TextConversion::None
-                    ? GeneratePage(templateBytes, settings)
-                    : GeneratePage(templateBytes, PageTextsInEncoding(settings, page.encoding));
+                    ? GeneratePage(templateBytes, settings, assets)
+                    : GeneratePage(templateBytes, PageTextsInEncoding(settings, page.encoding), assets);
     return page;
 }
 

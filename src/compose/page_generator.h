@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -63,11 +64,20 @@ struct TemplatePage {
     TextEncoding encoding = TextEncoding::Utf8;
 };
 
+// Takes a prepared file's name and bytes and gives the address the page refers to it by: a relative address in the
+// files folder beside the page (save mode), or a data: address (clipboard mode).
+using AddPreparedFile =
+    std::function<std::string(std::string_view name, std::string_view mediaType, std::string bytes)>;
+
 // GeneratePage on the file of the template settings.cbxTemplates names (TemplateFilePath), the texts first put
 // into the template's encoding unless conversion is None; the empty text when that file does not exist. Throws
-// FileError (path and reason) when it exists but cannot be read.
+// FileError (path and reason) when it exists but cannot be read. With add, the pictures the settings name
+// (relative paths read from the working folder) are prepared for the template and handed to add first; a picture
+// that cannot be read throws (DecodeError, LimitError, FileError naming the file) before any is handed on. Without
+// add the page is made as if no picture were chosen.
 TemplatePage GenerateTemplatePage(const TemplateFolders& folders, const TPageSettings& settings,
-                                  TextConversion conversion = TextConversion::IntoTemplateEncoding);
+                                  TextConversion conversion = TextConversion::IntoTemplateEncoding,
+                                  const AddPreparedFile& add = nullptr);
 
 // The text of GenerateTemplatePage.
 std::string GeneratePageFromFolder(const TemplateFolders& folders, const TPageSettings& settings,

@@ -1,5 +1,6 @@
 #include "page_output.h"
 
+#include "page_assets.h"
 #include "page_generator.h"
 #include "page_set.h"
 #include "utils/file_io.h"
@@ -80,12 +81,29 @@ std::string PageFileFromFolder(const TemplateFolders& templates, const TPageSett
     return PageFileBytes(GeneratePageFromFolder(templates, settings, conversion));
 }
 
-PageSet PageSetFor(const TemplatePage& page, const TPageSettings& settings) {
-    return PageSet(settings.edtFilename, page.text.empty() ? std::string() : PageFileBytes(page.text));
+namespace {
+
+struct GeneratedSet {
+    TemplatePage page;
+    PageSet set;
+};
+
+// The page and its set together: the set names the pictures' files before the page that links them is made.
+GeneratedSet generateSet(const TemplateFolders& templates, const TPageSettings& settings, TextConversion conversion) {
+    PageSet set(settings.edtFilename, std::string());
+    TemplatePage page = GenerateTemplatePage(
+        templates, settings, conversion,
+        [&set](std::string_view name, std::string_view, std::string bytes) { return set.addFile(name, bytes); });
+    if (!page.text.empty()) {
+        set.setPageBytes(PageFileBytes(page.text));
+    }
+    return {std::move(page), std::move(set)};
 }
 
+} // namespace
+
 PageSet PageSetFromFolder(const TemplateFolders& templates, const TPageSettings& settings, TextConversion conversion) {
-    return PageSetFor(GenerateTemplatePage(templates, settings, conversion), settings);
+    return generateSet(templates, settings, conversion).set;
 }
 
 PageOutputResult ProducePage(const TemplateFolders& templates, const fs::path& outputOwner,
@@ -103,20 +121,22 @@ PageOutputResult ProducePage(const TemplateFolders& templates, const fs::path& o
     }
 
     PageOutputResult result;
-    TemplatePage page = GenerateTemplatePage(templates, settings, conversion);
-    result.pageEncoding = page.encoding;
     if (!save) {
+        TemplatePage page = GenerateTemplatePage(templates, settings, conversion, EmbedPreparedFile);
+        result.pageEncoding = page.encoding;
         result.page = std::move(page.text);
         result.outcome = OutputOutcome::Produced;
         result.message = std::string(kMsgClipboardDone);
         return result;
     }
-    if (page.text.empty()) {
+    GeneratedSet generated = generateSet(templates, settings, conversion);
+    result.pageEncoding = generated.page.encoding;
+    if (generated.page.text.empty()) {
         return stop(OutputOutcome::EmptyPage, EmptyPageMessage(settings.cbxTemplates), MessageKind::Information);
     }
     result.savedPath = OutputFilePath(outputOwner, settings.edtFilename);
-    WritePageSet(result.savedPath, PageSetFor(page, settings));
-    result.page = std::move(page.text);
+    WritePageSet(result.savedPath, generated.set);
+    result.page = std::move(generated.page.text);
     result.outcome = OutputOutcome::Saved;
     result.message = SaveConfirmation(result.savedPath);
     return result;

@@ -54,12 +54,10 @@ std::string PageFileBytes(std::string_view page);
 std::string PageFileFromFolder(const TemplateFolders& templates, const TPageSettings& settings,
                                TextConversion conversion = TextConversion::IntoTemplateEncoding);
 
-// The page set Finish writes in save mode for page, the text GenerateTemplatePage made from settings: the page file
-// (PageFileBytes) named by settings.edtFilename, and what travels with it.
-PageSet PageSetFor(const TemplatePage& page, const TPageSettings& settings);
-
-// PageSetFor the page generated from the template's file; the page's bytes are empty when the template is missing
-// or empty. Throws FileError as GeneratePageFromFolder.
+// The page set Finish writes in save mode: the page file (PageFileBytes of the page generated from the template's
+// file) named by settings.edtFilename, and the pictures the settings name, prepared, in its files folder; the page's
+// bytes are empty when the template is missing or empty. Throws FileError as GeneratePageFromFolder, and the
+// errors of a picture that cannot be read (GenerateTemplatePage).
 PageSet PageSetFromFolder(const TemplateFolders& templates, const TPageSettings& settings,
                           TextConversion conversion = TextConversion::IntoTemplateEncoding);
 

@@ -53,6 +53,15 @@ struct TPageSettings {
     // Step 4: the autoresponder's form code.
     std::string memAutoresponder;
 
+    // Step 5: the page's picture with its description, the share card's own picture, the icon's picture (paths as
+    // the user chose them), and the page's public address for the share card.
+    std::string edtPicture;
+    std::string edtPictureAlt;
+    bool chkPictureDecorative = false;
+    std::string edtCardPicture;
+    std::string edtIcon;
+    std::string edtPageAddress;
+
     // The last page: what to do with the finished page. Exactly one of the two choices is set.
     bool rbtSaveWeb = true;
     std::string edtFilename = "squeeze.htm";

@@ -18,8 +18,8 @@ constexpr SettingsField colourField(std::string_view key, TColor P::*member) {
 constexpr SettingsField sizeField(std::string_view key, SizeValue P::*member) {
     return {key, FieldKind::Size, nullptr, nullptr, member, nullptr, {}};
 }
-constexpr SettingsField flagField(std::string_view key, bool P::*member) {
-    return {key, FieldKind::Flag, nullptr, nullptr, nullptr, member, {}};
+constexpr SettingsField flagField(std::string_view key, bool P::*member, std::string_view help = {}) {
+    return {key, FieldKind::Flag, nullptr, nullptr, nullptr, member, help};
 }
 
 } // namespace
@@ -61,6 +61,13 @@ namespace {
 
 constexpr SettingsField kAddedFields[] = {
     textField("Template", FieldKind::Line, &P::cbxTemplates, "the template's name as the template list shows it"),
+    textField("Picture", FieldKind::Line, &P::edtPicture, "the page's picture: a JPEG, PNG, WebP, GIF or HEIC file"),
+    textField("PictureAlt", FieldKind::Line, &P::edtPictureAlt, "what the picture shows, for those who cannot see it"),
+    flagField("PictureDecorative", &P::chkPictureDecorative, "True: the picture is decoration only (alt=\"\")"),
+    textField("CardPicture", FieldKind::Line, &P::edtCardPicture, "the share card's own picture (else the picture's)"),
+    textField("Icon", FieldKind::Line, &P::edtIcon, "the picture the page's icons are made from"),
+    textField("PageAddress", FieldKind::Line, &P::edtPageAddress,
+              "the page's public address (https://...), for the share card's absolute addresses"),
 };
 
 } // namespace

@@ -136,14 +136,18 @@ TEST(SettingsAddedKeys, unknownEntriesAreIgnoredAndNotWrittenBack) {
 }
 
 TEST(SettingsAddedKeys, anAddedTextEntryKeepsItsBytesUntilEdited) {
-    // The template's name as a Windows-1252 file holds it.
-    const std::string file = oldFile() + entry("Template", "Caf\xE9");
+    // The template's name as a Windows-1252 file holds it; the keys added after it are written with their defaults.
+    std::string later;
+    for (const SettingsField& field : AddedSettingsFields().subspan(1)) {
+        later += entry(field.key, EncodeFieldValue(TPageSettings{}, field));
+    }
+    const std::string file = oldFile() + entry("Template", "Caf\xE9") + later;
     const LoadedSettingsFile loaded = ReadSettingsFile(file, TPageSettings{}, testFonts());
     EXPECT_EQ(loaded.settings.cbxTemplates, "Caf\xC3\xA9");
     EXPECT_EQ(EncodeSettingsFile(loaded.settings, loaded.origin).bytes, file);
     TPageSettings edited = loaded.settings;
     edited.cbxTemplates = "Th\xC3\xA9";
-    EXPECT_EQ(EncodeSettingsFile(edited, loaded.origin).bytes, oldFile() + entry("Template", "Th\xE9"));
+    EXPECT_EQ(EncodeSettingsFile(edited, loaded.origin).bytes, oldFile() + entry("Template", "Th\xE9") + later);
 }
 
 TEST(SettingsAddedKeys, aNulInAnAddedValueIsRefusedBeforeSaving) {

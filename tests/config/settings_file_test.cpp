@@ -141,7 +141,13 @@ TEST(SettingsFile, defaultsAreWrittenAsTheThirtyEntriesThenTheAddedOnes) {
                                  "<%%BUnderline%%>0<%%/BUnderline%%>\r\n"
                                  "<%%BItalic%%>0<%%/BItalic%%>\r\n"
                                  "<%%BBold%%>0<%%/BBold%%>\r\n"
-                                 "<%%Template%%>Template 1<%%/Template%%>\r\n";
+                                 "<%%Template%%>Template 1<%%/Template%%>\r\n"
+                                 "<%%Picture%%><%%/Picture%%>\r\n"
+                                 "<%%PictureAlt%%><%%/PictureAlt%%>\r\n"
+                                 "<%%PictureDecorative%%>0<%%/PictureDecorative%%>\r\n"
+                                 "<%%CardPicture%%><%%/CardPicture%%>\r\n"
+                                 "<%%Icon%%><%%/Icon%%>\r\n"
+                                 "<%%PageAddress%%><%%/PageAddress%%>\r\n";
     EXPECT_EQ(EncodeSettingsFile(TPageSettings{}), expected);
 }
 

@@ -133,7 +133,12 @@ LoadedSettingsFile buildSettings(const GenerateOptions& options, const AppFolder
 // created when missing), without the Output folder.
 int writePageBytes(const GenerateOptions& options, const AppFolders& folders, const TPageSettings& settings,
                    std::ostream& out, std::ostream& err) {
-    const PageSet set = PageSetFromFolder(TemplatesOf(folders), settings, options.conversion());
+    // The files folder beside an --output page is named after that page, as Finish names it after its own.
+    TPageSettings named = settings;
+    if (options.outputFile) {
+        named.edtFilename = std::filesystem::path(*options.outputFile).filename().string();
+    }
+    const PageSet set = PageSetFromFolder(TemplatesOf(folders), named, options.conversion());
     const std::string& bytes = set.page().bytes;
     if (bytes.empty()) {
         return ExitFailed(err, EmptyPageMessage(settings.cbxTemplates));

@@ -205,6 +205,35 @@ TEST_F(CliTest, generate_outputCreatesItsFolder_andAFailureNamesPathAndReason) {
     EXPECT_EQ(dir.read("blocked"), "a file where the folder must be");
 }
 
+TEST_F(CliTest, generate_pictureKeys_writeThePicturesBesideThePageAndABadOneWritesNothing) {
+    dir.write("Templates/Cover.tem", "<html>\n<head>\n<title>%%TITLE%%</title>\n</head>\n<body>\n"
+                                     "%%PICTURE width=\"320\" height=\"420\"%%\n</body>\n</html>\n");
+    const std::string picture = std::string(OPTILOOM_TEST_DATA_DIR) + "/jpeg_valid_red_8x8.jpg";
+    const fs::path target = dir.path() / "out" / "page.htm";
+    const std::vector<std::string> keys = {"--template", "Cover",
+                                           "--set",      "Picture=" + picture,
+                                           "--set",      "PictureAlt=The cover",
+                                           "--set",      "PageAddress=https://example.com/offer/page.htm"};
+    std::vector<std::string> args = keys;
+    args.insert(args.end(), {"--output", target.string()});
+    const RunResult made = generate(args);
+    ASSERT_EQ(made.status, 0) << made.err;
+    const std::string page = dir.read("out/page.htm");
+    EXPECT_TRUE(contains(page, "alt=\"The cover\"")) << page;
+    EXPECT_TRUE(contains(page, "<meta property=\"og:image\" content=\"https://example.com/offer/page-files/card-"))
+        << page;
+    // The picture and the share card.
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path() / "out" / "page-files"), fs::directory_iterator()), 2);
+
+    args = keys;
+    args.insert(args.end(), {"--set", "Icon=" + std::string(OPTILOOM_TEST_DATA_DIR) + "/jpeg_truncated.jpg", "--output",
+                             (dir.path() / "bad" / "page.htm").string()});
+    const RunResult bad = generate(args);
+    EXPECT_EQ(bad.status, 1);
+    EXPECT_TRUE(contains(bad.err, "jpeg_truncated.jpg")) << bad.err;
+    EXPECT_FALSE(fs::exists(dir.path() / "bad" / "page.htm"));
+}
+
 TEST_F(CliTest, generate_settingsFiles_loadBeforeSetAndSaveAfter) {
     const fs::path saved = dir.path() / "saved.dat";
     const RunResult save = generate({"--template", "Webinar", "--set", "Title=From file", "--set", "HSize=20",

@@ -13,6 +13,7 @@
 #include "transfer/publisher.h"
 #include "utils/file_io.h"
 
+#include <algorithm>
 #include <memory>
 
 namespace optiloom::cli {
@@ -137,6 +138,8 @@ PublishRequest makeRequest(const PublishOptions& options, const PublishDestinati
     request.pinnedCertificate = options.pinCert.value_or("");
     if (options.timeout) {
         request.timeoutSeconds = *options.timeout;
+        // A server that has not answered for this long has not answered, in the connection's first seconds too.
+        request.connectTimeoutSeconds = std::min(request.connectTimeoutSeconds, request.timeoutSeconds);
     }
     request.cancelRequested = StopRequested;
     chooseLogin(options, request, source, out, err);

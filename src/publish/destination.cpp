@@ -455,8 +455,27 @@ std::string RemoteBaseName(std::string_view remoteName) {
     return std::string(slash == std::string_view::npos ? remoteName : remoteName.substr(slash + 1));
 }
 
+namespace {
+
+// The page's name as a temporary name starts with it: cut (on a whole UTF-8 character) so that the temporary
+// name of a page whose own name the server takes fits in the server's longest name too.
+std::string temporaryStem(std::string_view base) {
+    constexpr size_t kTokenBytes = 12;
+    constexpr size_t kAround = 2 + kTokenBytes + kTemporarySuffix.size();
+    if (base.size() + kAround <= kMaxRemoteNameBytes) {
+        return std::string(base);
+    }
+    size_t length = kMaxRemoteNameBytes - kAround;
+    while (length > 0 && (static_cast<unsigned char>(base[length]) & 0xC0) == 0x80) {
+        --length;
+    }
+    return std::string(base.substr(0, length));
+}
+
+} // namespace
+
 std::string TemporaryRemoteName(std::string_view remoteName, std::string_view token) {
-    return RemoteFolderOf(remoteName) + "." + RemoteBaseName(remoteName) + "." + std::string(token) +
+    return RemoteFolderOf(remoteName) + "." + temporaryStem(RemoteBaseName(remoteName)) + "." + std::string(token) +
            std::string(kTemporarySuffix);
 }
 
@@ -470,7 +489,7 @@ std::string NewTemporaryToken() {
 }
 
 bool IsTemporaryNameOf(std::string_view entry, std::string_view base) {
-    const std::string prefix = "." + std::string(base) + ".";
+    const std::string prefix = "." + temporaryStem(base) + ".";
     if (!entry.starts_with(prefix) || !entry.ends_with(kTemporarySuffix)) {
         return false;
     }

@@ -102,8 +102,12 @@ std::string ServerName(const PublishDestination& destination);
 // Refuses "..", ".", absolute paths, empty components, backslashes and control characters; returns the name.
 std::string CheckRemoteName(std::string_view name);
 
+// The longest file name (without folders) web hosts' file systems take, in bytes.
+inline constexpr size_t kMaxRemoteNameBytes = 255;
+
 // The temporary name one upload goes to before the one rename over the target, beside it:
-// ".<name>.<token>.optiloom-tmp", the token different for every upload so two uploads never share a file.
+// ".<name>.<token>.optiloom-tmp", the token different for every upload so two uploads never share a file; a long
+// name is cut so that the whole stays within kMaxRemoteNameBytes for a token of 12 characters.
 std::string TemporaryRemoteName(std::string_view remoteName, std::string_view token);
 
 // A fresh random token for TemporaryRemoteName: 12 lower-case hexadecimal digits.

@@ -93,6 +93,31 @@ void AdoptKnownHosts(const std::filesystem::path& olderFile, const std::filesyst
     }
 }
 
+bool IsRevokedHostKey(const std::filesystem::path& file, std::string_view keyBase64) {
+    if (file.empty() || keyBase64.empty() || !IsExistingFile(file)) {
+        return false;
+    }
+    const std::string content = ReadFileBytes(file);
+    for (const std::string_view line : SplitLines(content)) {
+        // "@revoked hosts keytype base64 [comment]", fields apart by spaces or tabs.
+        std::vector<std::string_view> fields;
+        size_t at = 0;
+        while (fields.size() < 4) {
+            at = line.find_first_not_of(" \t", at);
+            if (at == std::string_view::npos) {
+                break;
+            }
+            const size_t end = std::min(line.find_first_of(" \t", at), line.size());
+            fields.push_back(line.substr(at, end - at));
+            at = end;
+        }
+        if (fields.size() == 4 && fields[0] == "@revoked" && fields[3] == keyBase64) {
+            return true;
+        }
+    }
+    return false;
+}
+
 void AppendKnownHost(const std::filesystem::path& file, std::string_view entry) {
     std::string line(entry);
     if (!line.ends_with('\n')) {

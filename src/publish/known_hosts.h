@@ -25,6 +25,11 @@ std::filesystem::path DefaultGitCacheFolder();
 // there stay trusted; the older file is left as it is. Nothing happens when it does not exist.
 void AdoptKnownHosts(const std::filesystem::path& olderFile, const std::filesystem::path& ownFile);
 
+// Whether a "@revoked" line of the known-hosts file names the key (its base64 blob, as the line holds it),
+// whatever hosts the line names: a revoked key is refused for every host, even when the user would accept it.
+// A missing file revokes nothing; one that cannot be read throws FileError.
+bool IsRevokedHostKey(const std::filesystem::path& file, std::string_view keyBase64);
+
 // Adds one entry (a known-hosts line, with or without its line break) to the end of file, atomically, making the
 // file and its folder when missing. Throws FileError.
 void AppendKnownHost(const std::filesystem::path& file, std::string_view entry);

@@ -52,12 +52,6 @@ bool cancelled(const std::function<bool()>& cancelRequested) {
     return cancelRequested && cancelRequested();
 }
 
-[[noreturn]] void noAnswer(const PublishDestination& destination, std::chrono::seconds limit) {
-    throw PublishError(PublishFailure::ConnectionRefused, "The server " + InQuotes(ServerName(destination)) +
-                                                              " did not answer within " +
-                                                              std::to_string(limit.count()) + " seconds");
-}
-
 // -1 when this address refused; throws on cancel or the deadline.
 int tryAddress(const addrinfo* address, const PublishDestination& destination, std::chrono::seconds limit,
                std::chrono::steady_clock::time_point deadline, const std::function<bool()>& cancelRequested,
@@ -80,7 +74,7 @@ int tryAddress(const addrinfo* address, const PublishDestination& destination, s
         }
         if (std::chrono::steady_clock::now() >= deadline) {
             ::close(fd);
-            noAnswer(destination, limit);
+            ThrowNoAnswer(destination, limit.count());
         }
         pollfd entry{fd, POLLOUT, 0};
         if (::poll(&entry, 1, kSliceMs) > 0) {
@@ -99,6 +93,14 @@ int tryAddress(const addrinfo* address, const PublishDestination& destination, s
 }
 
 } // namespace
+
+void ThrowNoAnswer(const PublishDestination& destination, long connectTimeoutSeconds) {
+    throw PublishError(PublishFailure::ConnectionRefused,
+                       "The server " + InQuotes(ServerName(destination)) + " did not answer within " +
+                           std::to_string(connectTimeoutSeconds) +
+                           " seconds (the time allowed to connect and to start the secure connection); nothing "
+                           "was sent");
+}
 
 void ThrowCancelled() {
     throw PublishError(PublishFailure::Cancelled, std::string(kPublishCancelledText));
@@ -136,7 +138,7 @@ int ConnectWithin(const PublishDestination& destination, std::chrono::seconds li
                 ThrowCancelled();
             }
             if (std::chrono::steady_clock::now() >= deadline) {
-                noAnswer(destination, limit);
+                ThrowNoAnswer(destination, limit.count());
             }
             lookup->done.wait_for(lock, std::chrono::milliseconds(kSliceMs));
         }

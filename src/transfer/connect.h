@@ -16,6 +16,10 @@ namespace optiloom {
 int ConnectWithin(const PublishDestination& destination, std::chrono::seconds limit,
                   const std::function<bool()>& cancelRequested);
 
+// The connect deadline ended: the server took no connection, or did not greet or start the secure connection, in
+// connectTimeoutSeconds.
+[[noreturn]] void ThrowNoAnswer(const PublishDestination& destination, long connectTimeoutSeconds);
+
 // The standard text of a cancelled publish.
 [[noreturn]] void ThrowCancelled();
 

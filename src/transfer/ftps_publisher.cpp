@@ -79,8 +79,21 @@ size_t readPage(char* buffer, size_t size, size_t count, void* argument) {
     return length;
 }
 
+// A folder's listing is read up to this size: a server that lists without end is stopped, and said to be.
+constexpr size_t kMaxListingBytes = 16 * 1024 * 1024;
+
 size_t collectText(char* data, size_t size, size_t count, void* argument) {
-    static_cast<std::string*>(argument)->append(data, size * count);
+    auto* text = static_cast<std::string*>(argument);
+    if (text->size() + size * count > kMaxListingBytes) {
+        return 0;
+    }
+    text->append(data, size * count);
+    return size * count;
+}
+
+// What a request brings that nobody asked for (curl's "Last-Modified:" lines for a file's facts) goes nowhere:
+// the helper's standard output carries its records only.
+size_t discard(char*, size_t size, size_t count, void*) {
     return size * count;
 }
 
@@ -131,8 +144,14 @@ public:
         curl_easy_setopt(handle, CURLOPT_DEBUGFUNCTION, recordReply);
         curl_easy_setopt(handle, CURLOPT_DEBUGDATA, &m_reply);
         curl_easy_setopt(handle, CURLOPT_VERBOSE, 1L);
+        curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, discard);
+        curl_easy_setopt(handle, CURLOPT_HEADERFUNCTION, discard);
         return curl;
     }
+
+    // A command sent before curl changes into the request's folder (CURLOPT_QUOTE) runs in the login folder: the
+    // name of a file inside the destination's folder as seen from there.
+    std::string fromLoginFolder(std::string_view relative) const { return m_dest.folder + std::string(relative); }
 
     // Runs a request the publish can do without: false when the server refused it; a cancel, a stall or a lost
     // connection still ends the publish as perform() does.
@@ -165,12 +184,30 @@ public:
         const std::string says = m_reply.last.empty() ? std::string() : " The server said: " + InQuotes(m_reply.last);
         const TransferWatchdog::Reason fired = m_watchdog->fired();
         curl_off_t connectedAfter = 0;
+        curl_off_t readyAfter = 0;
+        curl_off_t totalTime = 0;
         curl_easy_getinfo(handle, CURLINFO_CONNECT_TIME_T, &connectedAfter);
+        curl_easy_getinfo(handle, CURLINFO_PRETRANSFER_TIME_T, &readyAfter);
+        curl_easy_getinfo(handle, CURLINFO_TOTAL_TIME_T, &totalTime);
         if (fired == TransferWatchdog::Reason::Cancelled || code == CURLE_ABORTED_BY_CALLBACK) {
             ThrowCancelled();
         }
+        // curl's connect deadline covers the greeting, the TLS handshake and the login; it is shorter than the
+        // stall limit, which it therefore fired before.
+        const bool loggedIn = std::any_of(m_reply.lines.begin(), m_reply.lines.end(),
+                                          [](const std::string& line) { return line.starts_with("230"); });
+        if (fired == TransferWatchdog::Reason::None && code == CURLE_OPERATION_TIMEDOUT && !loggedIn &&
+            readyAfter == 0 && totalTime < m_request.timeoutSeconds * 1'000'000) {
+            ThrowNoAnswer(m_dest, m_request.connectTimeoutSeconds);
+        }
         if (fired == TransferWatchdog::Reason::Stalled || (code == CURLE_OPERATION_TIMEDOUT && connectedAfter > 0)) {
             ThrowStalled(m_dest, m_request.timeoutSeconds);
+        }
+        if (code == CURLE_WRITE_ERROR) {
+            throw PublishError(PublishFailure::Server,
+                               "The server's listing of the folder went on past " +
+                                   std::to_string(kMaxListingBytes / (1024 * 1024)) +
+                                   " MB, so it was stopped; the page on the server is unchanged");
         }
         if (m_reply.last.starts_with("452") || m_reply.last.starts_with("552")) {
             throw PublishError(PublishFailure::DiskFull,
@@ -183,13 +220,19 @@ public:
             throw PublishError(PublishFailure::HostNotFound,
                                "The host " + InQuotes(m_dest.host) + " was not found: check its name");
         case CURLE_COULDNT_CONNECT:
+            if (loggedIn) {
+                throw PublishError(PublishFailure::Server,
+                                   "The server " + server +
+                                       " took the login, but the connection for the data (a port it offered for "
+                                       "passive mode) was refused; a firewall may block those ports. Ask your host "
+                                       "which ports FTP's passive mode uses" +
+                                       says);
+            }
             throw PublishError(PublishFailure::ConnectionRefused,
                                "Cannot connect to " + server +
                                    ": the connection was refused. Check the host name and the port");
         case CURLE_OPERATION_TIMEDOUT:
-            throw PublishError(PublishFailure::ConnectionRefused, "The server " + server + " did not answer within " +
-                                                                      std::to_string(m_request.connectTimeoutSeconds) +
-                                                                      " seconds");
+            ThrowNoAnswer(m_dest, m_request.connectTimeoutSeconds);
         case CURLE_USE_SSL_FAILED:
             throw PublishError(PublishFailure::Server,
                                "The server " + server +
@@ -219,7 +262,8 @@ public:
         bool removed = false;
         try {
             Curl curl = start(folder);
-            CurlList commands(curl_slist_append(nullptr, ("DELE " + std::string(name)).c_str()));
+            CurlList commands(curl_slist_append(
+                nullptr, ("DELE " + fromLoginFolder(std::string(folder) + std::string(name))).c_str()));
             curl_easy_setopt(curl.get(), CURLOPT_NOBODY, 1L);
             curl_easy_setopt(curl.get(), CURLOPT_QUOTE, commands.get());
             curl_easy_setopt(curl.get(), CURLOPT_NOPROGRESS, 1L);
@@ -277,7 +321,7 @@ std::vector<std::string> lookAround(FtpSession& session, const std::string& fold
     Curl curl = session.start(folder);
     std::string listing;
     // A page that does not exist yet makes MLST fail; "*" lets the listing go on.
-    CurlList facts(curl_slist_append(nullptr, ("*MLST " + base).c_str()));
+    CurlList facts(curl_slist_append(nullptr, ("*MLST " + session.fromLoginFolder(folder + base)).c_str()));
     curl_easy_setopt(curl.get(), CURLOPT_QUOTE, facts.get());
     curl_easy_setopt(curl.get(), CURLOPT_DIRLISTONLY, 1L);
     curl_easy_setopt(curl.get(), CURLOPT_WRITEFUNCTION, collectText);
@@ -296,28 +340,35 @@ std::int64_t modifiedAt(FtpSession& session, const std::string& folder, const st
     Curl curl = session.start(folder + name);
     curl_easy_setopt(curl.get(), CURLOPT_NOBODY, 1L);
     curl_easy_setopt(curl.get(), CURLOPT_FILETIME, 1L);
-    session.perform(curl.get(), "asking a file's age");
+    if (!session.performIfTaken(curl.get(), "asking a file's age")) {
+        return 0;
+    }
     long time = -1;
     curl_easy_getinfo(curl.get(), CURLINFO_FILETIME, &time);
     return time > 0 ? time : 0;
 }
 
+// A leftover that cannot be removed (the server refuses) stays for a later run; the publish goes on. The name a
+// killed run recorded is tried whether or not the listing shows it: vsftpd, for one, lists no dot files.
 void removeLeftovers(FtpSession& session, const PublishRequest& request, const UploadPlan& plan,
                      const std::string& folder, const std::string& base, const std::vector<std::string>& names) {
     const std::int64_t anHourAgo = static_cast<std::int64_t>(std::time(nullptr)) - 3600;
+    const std::string recorded = RemoteBaseName(plan.leftover);
     std::vector<RemoteEntry> entries;
     for (const std::string& name : names) {
-        if (IsTemporaryNameOf(name, base)) {
-            entries.push_back({name, name == RemoteBaseName(plan.leftover) ? 0 : modifiedAt(session, folder, name)});
+        if (IsTemporaryNameOf(name, base) && name != recorded) {
+            entries.push_back({name, modifiedAt(session, folder, name)});
         }
+    }
+    if (!plan.leftover.empty() && IsTemporaryNameOf(recorded, base)) {
+        entries.push_back({recorded, 0});
     }
     for (const std::string& name : LeftoversToRemove(entries, base, plan.leftover, anHourAgo)) {
         Curl curl = session.start(folder);
-        CurlList commands(curl_slist_append(nullptr, ("DELE " + name).c_str()));
+        CurlList commands(curl_slist_append(nullptr, ("DELE " + session.fromLoginFolder(folder + name)).c_str()));
         curl_easy_setopt(curl.get(), CURLOPT_NOBODY, 1L);
         curl_easy_setopt(curl.get(), CURLOPT_QUOTE, commands.get());
-        session.perform(curl.get(), "removing a leftover temporary file");
-        if (request.removedLeftover) {
+        if (session.performIfTaken(curl.get(), "removing a leftover temporary file") && request.removedLeftover) {
             request.removedLeftover(folder + name);
         }
     }

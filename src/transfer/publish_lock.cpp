@@ -29,24 +29,49 @@ std::string hashName(std::string_view text) {
     return name;
 }
 
-// A folder of ours only: not a link, owned by this user, closed to others.
+// Whether folder is a folder of ours: not a link, owned by this user (made closed to others).
+bool isPrivateFolder(const std::filesystem::path& folder) {
+    struct stat status {};
+    return ::lstat(folder.c_str(), &status) == 0 && S_ISDIR(status.st_mode) && status.st_uid == ::getuid();
+}
+
 void makePrivateFolder(const std::filesystem::path& folder) {
     if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
         throw FileError("Cannot create the folder", folder, std::strerror(errno));
     }
-    struct stat status {};
-    if (::lstat(folder.c_str(), &status) != 0 || !S_ISDIR(status.st_mode) || status.st_uid != ::getuid()) {
+    if (!isPrivateFolder(folder)) {
         throw FileError("Cannot use the folder", folder, "it is not a folder of this user");
     }
 }
 
+std::filesystem::path homeCacheFolder() {
+    if (const char* cache = std::getenv("XDG_CACHE_HOME"); cache != nullptr && cache[0] == '/') {
+        return std::filesystem::path(cache) / "optiloom";
+    }
+    if (const char* home = std::getenv("HOME"); home != nullptr && home[0] == '/') {
+        return std::filesystem::path(home) / ".cache" / "optiloom";
+    }
+    return std::filesystem::path("/tmp") / ("optiloom-cache-" + std::to_string(::getuid()));
+}
+
 } // namespace
+
+std::filesystem::path PublishLockFolderAmong(const std::filesystem::path& shared, const std::filesystem::path& own) {
+    // Another user may have made the shared name first, to keep this user from publishing: it is passed over.
+    if ((::mkdir(shared.c_str(), 0700) == 0 || errno == EEXIST) && isPrivateFolder(shared)) {
+        return shared;
+    }
+    std::error_code ignored;
+    std::filesystem::create_directories(own.parent_path(), ignored);
+    return own;
+}
 
 std::filesystem::path PublishLockFolder() {
     if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime != nullptr && runtime[0] == '/') {
         return std::filesystem::path(runtime) / "optiloom";
     }
-    return std::filesystem::path("/tmp") / ("optiloom-" + std::to_string(::getuid()));
+    return PublishLockFolderAmong(std::filesystem::path("/tmp") / ("optiloom-" + std::to_string(::getuid())),
+                                  homeCacheFolder() / "locks");
 }
 
 PublishLock::PublishLock(const PublishDestination& destination, std::string_view remoteName,

@@ -8,8 +8,13 @@
 
 namespace optiloom {
 
-// $XDG_RUNTIME_DIR/optiloom when the desktop gives a runtime folder, else /tmp/optiloom-<uid> (made private).
+// $XDG_RUNTIME_DIR/optiloom when the desktop gives a runtime folder, else PublishLockFolderAmong
+// /tmp/optiloom-<uid> and $XDG_CACHE_HOME/optiloom/locks (~/.cache/optiloom/locks).
 std::filesystem::path PublishLockFolder();
+
+// shared when it is, or can be made, a private folder of this user; else own (its parent made), which nobody else
+// can take first.
+std::filesystem::path PublishLockFolderAmong(const std::filesystem::path& shared, const std::filesystem::path& own);
 
 // Held for the whole of one publish of the page remoteName to destination. A second publish of the same page
 // there is refused at once with PublishError(Busy); the lock ends with its holder, even a killed one.

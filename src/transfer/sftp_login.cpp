@@ -5,6 +5,7 @@
 #include "publish/known_hosts.h"
 #include "utils/file_io.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 
@@ -26,8 +27,8 @@ public:
     void configure() {
         ssh_session session = m_link.session;
         const unsigned int port = m_dest.port;
-        // libssh's own limit only backs the watchdog up, which names a stall as such.
-        const long timeout = m_link.request.timeoutSeconds + 5;
+        // libssh's own limit only backs the watchdog up, which names a stall or the connect deadline as such.
+        const long timeout = std::max(m_link.request.timeoutSeconds, m_link.request.connectTimeoutSeconds) + 5;
         const int noConfig = 0;
         const std::string own = m_link.request.ownKnownHosts.string();
         const std::string user = m_link.request.userKnownHosts.empty() ? own : m_link.request.userKnownHosts.string();
@@ -49,7 +50,9 @@ public:
     }
 
     void checkHostKey() {
-        const std::string fingerprint = serverFingerprint();
+        const Key key = serverKey();
+        const std::string fingerprint = keyFingerprint(key.get());
+        refuseRevoked(key.get(), fingerprint);
         switch (ssh_session_is_known_server(m_link.session)) {
         case SSH_KNOWN_HOSTS_OK:
             return;
@@ -127,17 +130,39 @@ public:
     }
 
 private:
-    std::string serverFingerprint() {
+    Key serverKey() {
         ssh_key raw = nullptr;
         if (ssh_get_server_publickey(m_link.session, &raw) != SSH_OK) {
             m_link.failIfFired();
             throw PublishError(PublishFailure::Server,
                                "The server " + InQuotes(ServerName(m_dest)) + " sent no host key");
         }
-        const Key key(raw);
+        return Key(raw);
+    }
+
+    // libssh skips the "@revoked" lines of a known-hosts file, which would make a revoked key merely unknown.
+    void refuseRevoked(ssh_key key, const std::string& fingerprint) {
+        char* blob = nullptr;
+        if (ssh_pki_export_pubkey_base64(key, &blob) != SSH_OK || blob == nullptr) {
+            throw PublishError(PublishFailure::Server, "Cannot read the server's host key");
+        }
+        const std::string base64 = blob;
+        ssh_string_free_char(blob);
+        for (const std::filesystem::path& file : {m_link.request.userKnownHosts, m_link.request.ownKnownHosts}) {
+            if (IsRevokedHostKey(file, base64)) {
+                throw PublishError(PublishFailure::HostKeyChanged,
+                                   "REVOKED HOST KEY DETECTED: the server " + InQuotes(ServerName(m_dest)) +
+                                       " shows the key " + fingerprint + ", which " + InQuotes(file.string()) +
+                                       " marks as revoked. Nothing was sent. Ask your host for its current key",
+                                   fingerprint);
+            }
+        }
+    }
+
+    std::string keyFingerprint(ssh_key key) {
         unsigned char* hash = nullptr;
         size_t length = 0;
-        if (ssh_get_publickey_hash(key.get(), SSH_PUBLICKEY_HASH_SHA256, &hash, &length) != SSH_OK) {
+        if (ssh_get_publickey_hash(key, SSH_PUBLICKEY_HASH_SHA256, &hash, &length) != SSH_OK) {
             throw PublishError(PublishFailure::Server, "Cannot hash the server's host key");
         }
         char* text = ssh_get_fingerprint_hash(SSH_PUBLICKEY_HASH_SHA256, hash, length);

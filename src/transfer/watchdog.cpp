@@ -48,6 +48,12 @@ void TransferWatchdog::progressed() {
     m_lastProgress = std::chrono::steady_clock::now();
 }
 
+void TransferWatchdog::setStallLimit(std::chrono::milliseconds limit) {
+    const std::lock_guard lock(m_mutex);
+    m_stallLimit = limit;
+    m_lastProgress = std::chrono::steady_clock::now();
+}
+
 void TransferWatchdog::setStallClock(bool running) {
     const std::lock_guard lock(m_mutex);
     m_stallClock = running;

@@ -29,6 +29,9 @@ public:
 
     // The server answered or acknowledged bytes: the stall clock starts again.
     void progressed();
+    // A new limit for the stall clock, which starts again (the connect deadline's remainder while the server is
+    // to greet and agree the encryption, then the stall limit).
+    void setStallLimit(std::chrono::milliseconds limit);
     // Off while the transfer waits for the user (a password being typed), not for the server.
     void setStallClock(bool running);
     // While true, a cancel first waits a short grace so the transfer can stop between two steps by itself and

@@ -339,14 +339,14 @@ TEST_F(CliPublish, listingWithANewlineInAName_cannotForgeARecord) {
     EXPECT_TRUE(sawName) << result.out;
 }
 
-TEST_F(CliPublish, silentServer_connectsAndWaits_thenSaysItStoppedAnswering) {
+TEST_F(CliPublish, silentServer_connectsAndWaits_thenSaysItDidNotAnswerInTime) {
     test::SilentListener silent;
     const fs::path page = work.write("p.htm", "x");
     const RunResult result =
         run({"publish", page.string(), "--to", "sftp://me@127.0.0.1:" + std::to_string(silent.port()) + "/",
              "--identity", s_ssh->clientKey().string(), "--timeout", "1"});
     EXPECT_EQ(result.status, 1);
-    EXPECT_TRUE(contains(result.err, "stopped answering")) << result.err;
+    EXPECT_TRUE(contains(result.err, "did not answer within 1 seconds")) << result.err;
 }
 
 } // namespace

@@ -338,5 +338,22 @@ TEST(PublishDestination, leftovers_theRecordedOneAndTemporariesOlderThanAnHour) 
     EXPECT_FALSE(IsTemporaryNameOf("index.htm", "index.htm"));
 }
 
+TEST(PublishDestination, longestPageName_getsATemporaryNameTheServerTakes) {
+    // 2-byte letters, so the cut must fall between two of them.
+    std::string base;
+    while (base.size() < 250) {
+        base += "\xc3\xa9";
+    }
+    base += ".htm";
+    const std::string temporary = TemporaryRemoteName("offer/" + base, "0a1b2c3d4e5f");
+    const std::string name = RemoteBaseName(temporary);
+    EXPECT_LE(name.size(), kMaxRemoteNameBytes);
+    EXPECT_TRUE(name.ends_with(".0a1b2c3d4e5f.optiloom-tmp"));
+    // The name is ".", the cut page name, "." and the token with the suffix (26 bytes): whole letters only.
+    EXPECT_EQ((name.size() - 27) % 2, 0u) << "cut inside a letter";
+    EXPECT_TRUE(IsTemporaryNameOf(name, base));
+    EXPECT_FALSE(IsTemporaryNameOf(name, "x" + base));
+}
+
 } // namespace
 } // namespace optiloom

@@ -1,14 +1,17 @@
 #!/usr/bin/env python3
-"""FTP over explicit TLS for the publishing tests: ftps_server.py ROOT USER PASSWORD CERTFILE [mlst-unix-mode]
+"""FTP over explicit TLS for the publishing tests:
+ftps_server.py ROOT USER PASSWORD CERTFILE [mlst-unix-mode] [hide-dot-files]
 
 Listens on a free 127.0.0.1 port with a fresh self-signed certificate, requires TLS on the control and the
 data connections, prints "ready PORT SHA256:AB:CD:..." and serves until stopped (at most ten minutes).
 By default MLST reports pyftpdlib's usual facts, without a file's mode (as vsftpd, which has no MLST, gives it
-only in LIST); with mlst-unix-mode it reports "unix.mode" too, as ProFTPD and Pure-FTPd do."""
+only in LIST); with mlst-unix-mode it reports "unix.mode" too, as ProFTPD and Pure-FTPd do. With hide-dot-files
+no listing shows a name that starts with a dot, as vsftpd's default configuration does."""
 import signal
 import sys
 
 from pyftpdlib.authorizers import DummyAuthorizer
+from pyftpdlib.filesystems import AbstractedFS
 from pyftpdlib.handlers import TLS_DTPHandler, TLS_FTPHandler
 from pyftpdlib.servers import FTPServer
 
@@ -27,6 +30,11 @@ class DataHandler(TLS_DTPHandler):
         return super().readable()
 
 
+class DotlessFS(AbstractedFS):
+    def listdir(self, path):
+        return [name for name in super().listdir(path) if not name.startswith(".")]
+
+
 class ModeReportingHandler(TLS_FTPHandler):
     def __init__(self, *args, **kwargs):
         super().__init__(*args, **kwargs)
@@ -35,7 +43,7 @@ class ModeReportingHandler(TLS_FTPHandler):
 
 def main():
     root, user, password, certfile = sys.argv[1:5]
-    report_mode = sys.argv[5:6] == ["mlst-unix-mode"]
+    report_mode = "mlst-unix-mode" in sys.argv[5:]
     fingerprint = make_certificate(certfile)
     authorizer = DummyAuthorizer()
     authorizer.add_user(user, password, root, perm="elradfmwMT")
@@ -45,6 +53,8 @@ def main():
     handler.tls_data_required = True
     handler.authorizer = authorizer
     handler.dtp_handler = DataHandler
+    if "hide-dot-files" in sys.argv[5:]:
+        handler.abstracted_fs = DotlessFS
     handler.auth_failed_timeout = 0.1
     server = FTPServer(("127.0.0.1", 0), handler)
     print("ready %d %s" % (server.address[1], fingerprint), flush=True)

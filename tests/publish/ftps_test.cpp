@@ -1,8 +1,12 @@
 // Publishing over FTP with explicit TLS to a real pyftpdlib server on 127.0.0.1 with a self-signed certificate.
 #include "test_servers.h"
+#include "transfer/publish_lock.h"
 #include "transfer/publisher.h"
 
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace optiloom {
 namespace {
@@ -147,6 +151,106 @@ TEST_F(FtpsPublish, cancelMidUpload_leavesTheOldPageAndNoTemporaryFile) {
     EXPECT_EQ(failureOf(publish, std::string(4'000'000, 'x')).failure(), PublishFailure::Cancelled);
     EXPECT_EQ(test::ReadText(server().site() / "index.htm"), "the old page");
     EXPECT_EQ(siteEntries(), std::vector<std::string>{"index.htm"});
+}
+
+// What the process writes to its standard output while it lives (the helper's records go there, nothing else may).
+class CapturedStdout {
+public:
+    explicit CapturedStdout(const fs::path& file) : m_file(file) {
+        std::fflush(stdout);
+        m_saved = ::dup(STDOUT_FILENO);
+        const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        ::dup2(fd, STDOUT_FILENO);
+        ::close(fd);
+    }
+    ~CapturedStdout() { restore(); }
+    std::string text() {
+        restore();
+        return test::ReadText(m_file);
+    }
+
+private:
+    void restore() {
+        if (m_saved >= 0) {
+            std::fflush(stdout);
+            ::dup2(m_saved, STDOUT_FILENO);
+            ::close(m_saved);
+            m_saved = -1;
+        }
+    }
+    fs::path m_file;
+    int m_saved = -1;
+};
+
+// Found against a server that lists no dot files (as vsftpd) and reports modes in MLST: a killed run's leftover
+// and the live page's mode are looked for in the page's folder, not in the login folder, and every later publish
+// works.
+TEST_F(FtpsPublish, pageInAFolder_leftoverAndModeFoundThere_whateverTheListingHides) {
+    FtpsServer hiding(true, true);
+    TempDir locks;
+    const fs::path folder = hiding.site() / "www" / "offer";
+    fs::create_directories(folder);
+    const std::string leftover = ".index.htm.aaaaaaaaaaaa.optiloom-tmp";
+    test::WriteText(folder / "index.htm", "live");
+    fs::permissions(folder / "index.htm", fs::perms(0640));
+    test::WriteText(folder / leftover, "half a page");
+    // Same names in the login folder, which are none of the publish's business.
+    test::WriteText(hiding.site() / "index.htm", "another page");
+    fs::permissions(hiding.site() / "index.htm", fs::perms(0600));
+    test::WriteText(hiding.site() / leftover, "another file");
+
+    PublishRequest publish = request("www/", "offer/index.htm");
+    publish.destination = ParseDestination(hiding.address("www/"));
+    publish.pinnedCertificate = hiding.fingerprint();
+    publish.lockFolder = locks.path();
+    PublishLock(publish.destination, "offer/index.htm", locks.path()).record("offer/" + leftover);
+    std::vector<std::string> removed;
+    publish.removedLeftover = [&](const std::string& name) { removed.push_back(name); };
+    for (const char* page : {"first", "second", "third"}) {
+        Publish(publish, page);
+        EXPECT_EQ(test::ReadText(folder / "index.htm"), page);
+        EXPECT_EQ(fs::status(folder / "index.htm").permissions() & fs::perms::all, fs::perms(0640)) << page;
+        EXPECT_EQ(test::FolderEntries(folder), std::vector<std::string>{"index.htm"});
+    }
+    EXPECT_EQ(removed, std::vector<std::string>{"offer/" + leftover});
+    EXPECT_EQ(test::ReadText(hiding.site() / "index.htm"), "another page");
+    EXPECT_EQ(test::ReadText(hiding.site() / leftover), "another file");
+
+    // A cancelled upload's temporary file is removed from the page's folder too.
+    bool cancel = false;
+    publish.progress = [&](std::uint64_t, std::uint64_t) { cancel = true; };
+    publish.cancelRequested = [&] { return cancel; };
+    EXPECT_EQ(failureOf(publish, std::string(4'000'000, 'x')).failure(), PublishFailure::Cancelled);
+    EXPECT_EQ(test::ReadText(folder / "index.htm"), "third");
+    EXPECT_EQ(test::FolderEntries(folder), std::vector<std::string>{"index.htm"});
+    EXPECT_EQ(test::ReadText(hiding.site() / leftover), "another file");
+}
+
+TEST_F(FtpsPublish, oldLeftoversAsked_forTheirAge_printNothing) {
+    TempDir scratch;
+    const std::string old = ".index.htm.bbbbbbbbbbbb.optiloom-tmp";
+    test::WriteText(server().site() / old, "two hours old");
+    const auto twoHoursAgo = fs::file_time_type::clock::now() - std::chrono::hours(2);
+    fs::last_write_time(server().site() / old, twoHoursAgo);
+    std::string printed;
+    {
+        CapturedStdout out(scratch.path() / "stdout");
+        Publish(request(), "page");
+        printed = out.text();
+    }
+    EXPECT_EQ(printed, "");
+    EXPECT_EQ(siteEntries(), std::vector<std::string>{"index.htm"});
+}
+
+TEST_F(FtpsPublish, serverThatNeverGreets_endsAtTheConnectDeadline_namingIt) {
+    test::SilentListener silent;
+    PublishRequest publish = request();
+    publish.destination.port = static_cast<std::uint16_t>(silent.port());
+    publish.connectTimeoutSeconds = 1;
+    publish.timeoutSeconds = 60;
+    const PublishError error = failureOf(publish, "page");
+    EXPECT_EQ(error.failure(), PublishFailure::ConnectionRefused);
+    EXPECT_NE(std::string(error.what()).find("did not answer within 1 seconds"), std::string::npos) << error.what();
 }
 
 TEST_F(FtpsPublish, testConnection_listsTheFolder) {

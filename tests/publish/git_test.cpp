@@ -312,7 +312,8 @@ TEST_F(GitPublish, aServerThatStopsAnswering_endsInAStallOrOnCancel) {
     } rows[] = {
         {false, false, PublishFailure::Stalled},
         {false, true, PublishFailure::Cancelled},
-        {true, false, PublishFailure::Stalled},
+        // An SSH server that never greets ends at the connect deadline.
+        {true, false, PublishFailure::ConnectionRefused},
         {true, true, PublishFailure::Cancelled},
     };
     for (const auto& row : rows) {
@@ -324,6 +325,7 @@ TEST_F(GitPublish, aServerThatStopsAnswering_endsInAStallOrOnCancel) {
             };
         } else {
             request.timeoutSeconds = 1;
+            request.connectTimeoutSeconds = 1;
         }
         const auto stop = [&row](int number) {
             if (row.ssh) {

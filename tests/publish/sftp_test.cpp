@@ -183,6 +183,37 @@ TEST_F(SftpPublish, changedHostKey_isRefusedEvenWhenAccepted) {
     EXPECT_TRUE(FolderEntries(server().site()).empty());
 }
 
+TEST_F(SftpPublish, revokedHostKey_isRefusedEvenWhenKnownOrAccepted) {
+    const std::string revoked = "@revoked " + server().knownHostsLine();
+    const struct {
+        std::string userFile;
+        std::string ownFile;
+    } rows[] = {
+        {revoked, ""},                                                           // accepted by the user right now
+        {revoked, server().knownHostsLine()},                                    // trusted earlier in Optiloom's file
+        {"# comment\n", "@revoked\t*\t" + revoked.substr(revoked.find("ssh-"))}, // revoked for every host
+    };
+    for (const auto& row : rows) {
+        PublishRequest publish = request();
+        test::WriteText(publish.userKnownHosts, row.userFile);
+        test::WriteText(knownHosts(), row.ownFile);
+        publish.acceptHostKey = server().fingerprint();
+        std::string message;
+        EXPECT_EQ(FailureOf(publish, "page", &message), PublishFailure::HostKeyChanged) << row.ownFile;
+        EXPECT_NE(message.find("REVOKED HOST KEY"), std::string::npos) << message;
+        EXPECT_EQ(test::ReadText(knownHosts()), row.ownFile);
+        EXPECT_TRUE(FolderEntries(server().site()).empty());
+    }
+}
+
+TEST_F(SftpPublish, longestNameTheServerTakes_isPublishedAndReplaced) {
+    const std::string name = std::string(251, 'p') + ".htm";
+    Publish(request("", name), "first");
+    Publish(request("", name), "second");
+    EXPECT_EQ(test::ReadText(server().site() / name), "second");
+    EXPECT_EQ(FolderEntries(server().site()), Entries{name});
+}
+
 TEST_F(SftpPublish, wrongKey_isRefused) {
     PublishRequest publish = request();
     publish.identityFile = server().strangerKey();
@@ -276,10 +307,12 @@ TEST_F(SftpPublish, silentServer_endsWithCancelOrStall_neverWaitsOnIt) {
         EXPECT_EQ(FailureOf(publish, "page"), PublishFailure::Cancelled);
     }
     publish.cancelRequested = nullptr;
-    publish.timeoutSeconds = 1;
+    // The connect deadline covers the greeting and the key exchange, however long the stall limit is.
+    publish.connectTimeoutSeconds = 1;
+    publish.timeoutSeconds = 60;
     std::string message;
-    EXPECT_EQ(FailureOf(publish, "page", &message), PublishFailure::Stalled);
-    EXPECT_NE(message.find("stopped answering"), std::string::npos) << message;
+    EXPECT_EQ(FailureOf(publish, "page", &message), PublishFailure::ConnectionRefused);
+    EXPECT_NE(message.find("did not answer within 1 seconds"), std::string::npos) << message;
 }
 
 TEST_F(SftpPublish, stoppedServerMidUpload_stalls_thenTheNextPublishRemovesTheLeftover) {

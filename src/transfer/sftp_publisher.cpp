@@ -1,7 +1,7 @@
-// SFTP through libssh: host keys checked against the known-hosts files, the page uploaded to a temporary file
-// and renamed over the live page with the posix-rename@openssh.com extension.
+// SFTP through libssh: host keys checked against the known-hosts files, the page uploaded to a temporary file with
+// many writes in flight and renamed over the live page with the posix-rename@openssh.com extension.
 #include "connect.h"
-#include "sftp_rename_codec.h"
+#include "sftp_packets.h"
 #include "ssh_session.h"
 
 #include "utils/file_io.h"
@@ -14,14 +14,18 @@
 #include <fcntl.h>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <unordered_map>
 
 namespace optiloom {
 
 namespace {
 
+// OpenSSH's sftp client sends pieces of 32 KB and keeps 64 of them in flight.
 constexpr size_t kChunkBytes = 32 * 1024;
+constexpr size_t kWritesInFlight = 64;
 
 struct SftpDeleter {
     void operator()(sftp_session sftp) const { sftp_free(sftp); }
@@ -115,73 +119,99 @@ public:
         return true;
     }
 
-    // Renames over an existing target in one step; false when the server does not offer the extension.
-    bool posixRename(const std::string& from, const std::string& to) {
-        if (sftp_extension_supported(m_sftp.get(), std::string(kPosixRename).c_str(), "1") != 1) {
-            return false;
+    ssh_session ssh() const { return m_ssh.get(); }
+    const PublishRequest& request() const { return m_request; }
+
+private:
+    const PublishRequest& m_request;
+    const PublishDestination& m_dest;
+    SshSession m_ssh;
+    Sftp m_sftp;
+};
+
+// The words of a refused request: the server's own, else its status code.
+std::string statusWords(const SftpStatus& status) {
+    return status.message.empty() ? "status " + std::to_string(status.code) : status.message;
+}
+
+// An SFTP channel of Optiloom's own beside libssh's, for the requests libssh cannot make: packets of
+// sftp_packets.h written and read on it, each read bounded by the stall limit.
+class SftpChannel {
+public:
+    // purpose names what the channel is for in messages ("the rename").
+    SftpChannel(SftpConnection& connection, std::string purpose)
+        : m_connection(connection), m_purpose(std::move(purpose)), m_channel(ssh_channel_new(connection.ssh())) {
+        if (!m_channel || ssh_channel_open_session(m_channel.get()) != SSH_OK ||
+            ssh_channel_request_subsystem(m_channel.get(), "sftp") != SSH_OK) {
+            m_connection.failIfFired();
+            throw PublishError(PublishFailure::Server, "Cannot open a second SFTP channel for " + m_purpose + ": " +
+                                                           std::string(ssh_get_error(connection.ssh())));
         }
-        // libssh's own rename sends the plain SFTP rename, which OpenSSH refuses over an existing file, and it
-        // offers no call for other extended requests: the request goes over a second SFTP channel of its own.
-        SshChannel channel(ssh_channel_new(m_ssh.get()));
-        if (!channel || ssh_channel_open_session(channel.get()) != SSH_OK ||
-            ssh_channel_request_subsystem(channel.get(), "sftp") != SSH_OK) {
-            throw PublishError(PublishFailure::Server, "Cannot open a second SFTP channel for the rename: " +
-                                                           std::string(ssh_get_error(m_ssh.get())));
-        }
-        send(channel.get(), SftpInitPacket());
-        if (!IsSftpVersion(readPacket(channel.get()))) {
+        send(SftpInitPacket());
+        if (!IsSftpVersion(readPacket())) {
             throw PublishError(PublishFailure::Server, "The server's second SFTP channel did not start");
         }
-        constexpr std::uint32_t kRequestId = 1;
-        send(channel.get(), PosixRenamePacket(kRequestId, from, to));
-        const SftpStatus status = ReadSftpStatus(readPacket(channel.get()));
-        if (status.code != SSH_FX_OK) {
-            throw PublishError(PublishFailure::Server,
-                               "The server refused to rename the uploaded page over " + InQuotes(to) + ": " +
-                                   (status.message.empty() ? "status " + std::to_string(status.code) : status.message));
+    }
+
+    void send(const std::string& packet) {
+        if (ssh_channel_write(m_channel.get(), packet.data(), static_cast<std::uint32_t>(packet.size())) !=
+            static_cast<int>(packet.size())) {
+            m_connection.failIfFired();
+            throw PublishError(PublishFailure::Server, "The connection failed during " + m_purpose + ": " +
+                                                           std::string(ssh_get_error(m_connection.ssh())));
         }
-        return true;
+    }
+
+    std::string readPacket() {
+        char header[4];
+        readExactly(header, sizeof header);
+        const std::uint32_t length = SftpPacketLength(std::string_view(header, sizeof header));
+        std::string body(length, '\0');
+        readExactly(body.data(), length);
+        return body;
     }
 
 private:
-    void send(ssh_channel channel, const std::string& packet) {
-        if (ssh_channel_write(channel, packet.data(), static_cast<std::uint32_t>(packet.size())) !=
-            static_cast<int>(packet.size())) {
-            failIfFired();
-            throw PublishError(PublishFailure::Server,
-                               "The connection failed during the rename: " + std::string(ssh_get_error(m_ssh.get())));
-        }
-    }
-
-    void readExactly(ssh_channel channel, char* target, std::uint32_t count) {
-        const int timeoutMs = static_cast<int>(m_request.timeoutSeconds * 1000);
+    void readExactly(char* target, std::uint32_t count) {
+        const int timeoutMs = static_cast<int>(m_connection.request().timeoutSeconds * 1000);
         while (count > 0) {
-            const int read = ssh_channel_read_timeout(channel, target, count, 0, timeoutMs);
+            const int read = ssh_channel_read_timeout(m_channel.get(), target, count, 0, timeoutMs);
             if (read <= 0) {
-                failIfFired();
-                throw PublishError(PublishFailure::Server,
-                                   "The server did not answer the rename: " +
-                                       std::string(read == 0 ? "no reply in time" : ssh_get_error(m_ssh.get())));
+                m_connection.failIfFired();
+                if (read == 0) {
+                    // No reply for the stall limit: the watchdog was about to say the same.
+                    ThrowStalled(m_connection.request().destination, m_connection.request().timeoutSeconds);
+                }
+                throw PublishError(PublishFailure::Server, "The connection failed during " + m_purpose + ": " +
+                                                               std::string(ssh_get_error(m_connection.ssh())));
             }
             target += read;
             count -= static_cast<std::uint32_t>(read);
         }
     }
 
-    std::string readPacket(ssh_channel channel) {
-        char header[4];
-        readExactly(channel, header, sizeof header);
-        const std::uint32_t length = SftpPacketLength(std::string_view(header, sizeof header));
-        std::string body(length, '\0');
-        readExactly(channel, body.data(), length);
-        return body;
-    }
-
-    const PublishRequest& m_request;
-    const PublishDestination& m_dest;
-    SshSession m_ssh;
-    Sftp m_sftp;
+    SftpConnection& m_connection;
+    std::string m_purpose;
+    SshChannel m_channel;
 };
+
+// Renames over an existing target in one step; false when the server does not offer the extension.
+bool posixRename(SftpConnection& connection, const std::string& from, const std::string& to) {
+    if (sftp_extension_supported(connection.sftp(), std::string(kPosixRename).c_str(), "1") != 1) {
+        return false;
+    }
+    // libssh's own rename sends the plain SFTP rename, which OpenSSH refuses over an existing file, and it offers
+    // no call for other extended requests: the request goes over a second SFTP channel of its own.
+    SftpChannel channel(connection, "the rename");
+    constexpr std::uint32_t kRequestId = 1;
+    channel.send(PosixRenamePacket(kRequestId, from, to));
+    const SftpStatus status = ReadSftpStatus(channel.readPacket());
+    if (status.code != SSH_FX_OK) {
+        throw PublishError(PublishFailure::Server, "The server refused to rename the uploaded page over " +
+                                                       InQuotes(to) + ": " + statusWords(status));
+    }
+    return true;
+}
 
 // The temporary file is removed when the upload does not end in the rename and the server still answers.
 class TemporaryRemoteFile {
@@ -235,58 +265,75 @@ bool diskIsFull(SftpConnection& connection, const std::string& folder, std::uint
     return available < std::max<std::uint64_t>(stillToWrite, kChunkBytes);
 }
 
+// Uploads page to temporary with up to kWritesInFlight writes sent ahead of their acknowledgements, on a channel of
+// its own (libssh's sftp_write waits for each one, a round trip a piece). The loop checks for a cancel before each
+// write and each wait; every wait is bounded by the stall limit and the watchdog.
 void upload(SftpConnection& connection, const PublishRequest& request, const std::string& temporary,
             std::string_view page) {
-    sftp_session sftp = connection.sftp();
-    sftp_file file =
-        sftp_open(sftp, temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC, S_IRUSR | S_IWUSR | S_IRGRP | S_IROTH);
-    if (file == nullptr) {
+    SftpChannel channel(connection, "the upload");
+    std::uint32_t nextId = 1;
+    channel.send(OpenForWritingPacket(nextId++, temporary, S_IRUSR | S_IWUSR | S_IRGRP | S_IROTH));
+    const SftpReply opened = ReadSftpReply(channel.readPacket());
+    if (opened.handle.empty()) {
         throw PublishError(PublishFailure::Server,
-                           "Cannot create " + InQuotes(temporary) + " on the server: " + connection.sftpReason());
+                           "Cannot create " + InQuotes(temporary) + " on the server: " + statusWords(opened.status));
     }
     connection.step();
+    std::unordered_map<std::uint32_t, std::uint64_t> inFlight;
     std::uint64_t sent = 0;
+    std::uint64_t acknowledged = 0;
+    std::optional<SftpStatus> refused;
     bool cancelled = false;
-    bool failed = false;
-    // Each write waits for the server's acknowledgement, so the loop stops between two of them by itself.
-    while (sent < page.size()) {
-        if (request.cancelRequested && request.cancelRequested()) {
-            cancelled = true;
+    while (acknowledged < page.size() && !refused) {
+        cancelled = request.cancelRequested && request.cancelRequested();
+        if (cancelled) {
             break;
         }
-        const size_t size = std::min(kChunkBytes, page.size() - sent);
-        const ssize_t written = sftp_write(file, page.data() + sent, size);
-        if (written <= 0) {
-            failed = true;
+        if (inFlight.size() < kWritesInFlight && sent < page.size()) {
+            const size_t size = std::min<std::uint64_t>(kChunkBytes, page.size() - sent);
+            inFlight.emplace(nextId, size);
+            channel.send(WritePacket(nextId++, opened.handle, sent, page.substr(sent, size)));
+            sent += size;
+            continue;
+        }
+        const SftpReply reply = ReadSftpReply(channel.readPacket());
+        const auto write = inFlight.find(reply.requestId);
+        if (write == inFlight.end()) {
+            throw PublishError(PublishFailure::Server, "The server answered a write that was not sent");
+        }
+        if (reply.status.code != SSH_FX_OK) {
+            refused = reply.status;
             break;
         }
+        acknowledged += write->second;
+        inFlight.erase(write);
         connection.watchdog().progressed();
-        sent += static_cast<std::uint64_t>(written);
         if (request.progress) {
-            request.progress(sent, page.size());
+            request.progress(acknowledged, page.size());
         }
     }
-    const bool fired = connection.watchdog().fired() != TransferWatchdog::Reason::None;
-    const int writeError = failed && !fired ? sftp_get_error(sftp) : SSH_FX_OK;
-    const std::string writeReason = failed && !fired ? connection.sftpReason() : std::string();
-    // Closed even on a connection the watchdog shut down: sftp_close frees the handle whatever the server says.
-    const bool closed = sftp_close(file) == SSH_NO_ERROR && !fired;
-    connection.failIfFired();
     if (cancelled) {
         ThrowCancelled();
     }
-    if (failed && writeError == SSH_FX_FAILURE &&
-        diskIsFull(connection, RemoteFolderOf(temporary), page.size() - sent)) {
-        throw PublishError(PublishFailure::DiskFull,
-                           "The server's disk is full: the page (" + std::to_string(page.size()) +
-                               " bytes) does not fit. Free some space on your web host; the page on the server is "
-                               "unchanged");
-    }
-    if (failed || !closed) {
+    if (refused) {
+        if (refused->code == SSH_FX_FAILURE &&
+            diskIsFull(connection, RemoteFolderOf(temporary), page.size() - acknowledged)) {
+            throw PublishError(PublishFailure::DiskFull,
+                               "The server's disk is full: the page (" + std::to_string(page.size()) +
+                                   " bytes) does not fit. Free some space on your web host; the page on the server "
+                                   "is unchanged");
+        }
         throw PublishError(PublishFailure::Server,
-                           "The upload failed: " + (failed ? writeReason : connection.sftpReason()) +
-                               "; the page on the server is unchanged");
+                           "The upload failed: " + statusWords(*refused) + "; the page on the server is unchanged");
     }
+    // Closed only once every write is acknowledged, so the file is whole before it is renamed.
+    channel.send(ClosePacket(nextId, opened.handle));
+    const SftpReply closed = ReadSftpReply(channel.readPacket());
+    if (closed.requestId != nextId || closed.status.code != SSH_FX_OK) {
+        throw PublishError(PublishFailure::Server, "The upload failed: " + statusWords(closed.status) +
+                                                       "; the page on the server is unchanged");
+    }
+    connection.step();
 }
 
 // Removes the temporary files earlier runs of this page left behind: the one a killed run recorded, and any
@@ -349,7 +396,7 @@ PublishResult PublishSftp(const PublishRequest& request, std::string_view page, 
     }
     connection.step();
 
-    if (connection.posixRename(temporary, target)) {
+    if (posixRename(connection, temporary, target)) {
         guard.keep();
         return result;
     }

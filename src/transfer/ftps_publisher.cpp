@@ -439,6 +439,23 @@ std::vector<std::string> ListFtpTls(const PublishRequest& request) {
     curl_easy_setopt(curl.get(), CURLOPT_WRITEFUNCTION, collectText);
     curl_easy_setopt(curl.get(), CURLOPT_WRITEDATA, &listing);
     session.perform(curl.get(), "listing the remote folder");
+    // A folder that lists but does not take a file would fail the publish: a small file is put and removed.
+    const std::string probe = RemoteBaseName(TemporaryRemoteName("optiloom-test", NewTemporaryToken()));
+    Curl put = session.start(probe);
+    Upload upload{"optiloom", 0};
+    CurlList remove(curl_slist_append(nullptr, ("DELE " + probe).c_str()));
+    curl_easy_setopt(put.get(), CURLOPT_UPLOAD, 1L);
+    curl_easy_setopt(put.get(), CURLOPT_READFUNCTION, readPage);
+    curl_easy_setopt(put.get(), CURLOPT_READDATA, &upload);
+    curl_easy_setopt(put.get(), CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(upload.page.size()));
+    curl_easy_setopt(put.get(), CURLOPT_POSTQUOTE, remove.get());
+    if (!session.performIfTaken(put.get(), "putting a test file")) {
+        throw PublishError(PublishFailure::Server,
+                           "The login works, but the server does not let this user create a file in the remote "
+                           "folder " +
+                               InQuotes(request.destination.folder.empty() ? "." : request.destination.folder) +
+                               ". The server said: " + InQuotes(session.replies().last));
+    }
     return splitListing(listing);
 }
 

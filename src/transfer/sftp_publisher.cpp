@@ -254,6 +254,29 @@ std::optional<std::uint32_t> liveMode(SftpConnection& connection, const std::str
     return mode;
 }
 
+// A live page that is a symbolic link (hosts link a domain's index to a page elsewhere) would be replaced by a
+// plain file and the link lost: the publish is refused, naming where the link points.
+void refuseLink(SftpConnection& connection, const std::string& target) {
+    sftp_attributes attributes = sftp_lstat(connection.sftp(), target.c_str());
+    if (attributes == nullptr) {
+        connection.failIfFired();
+        return;
+    }
+    const bool link = attributes->type == SSH_FILEXFER_TYPE_SYMLINK;
+    sftp_attributes_free(attributes);
+    if (!link) {
+        return;
+    }
+    char* pointsTo = sftp_readlink(connection.sftp(), target.c_str());
+    const std::string destination = pointsTo != nullptr ? pointsTo : "";
+    ssh_string_free_char(pointsTo);
+    throw PublishError(PublishFailure::Server,
+                       "The page " + InQuotes(target) + " on the server is a symbolic link" +
+                           (destination.empty() ? std::string() : " to " + InQuotes(destination)) +
+                           "; publishing would replace the link with a file. Publish to the file it points to "
+                           "instead; the link is unchanged");
+}
+
 // OpenSSH answers a write to a full disk with a bare "Failure": the free space tells what it was.
 bool diskIsFull(SftpConnection& connection, const std::string& folder, std::uint64_t stillToWrite) {
     sftp_statvfs_t space = sftp_statvfs(connection.sftp(), folder.empty() ? "." : folder.c_str());
@@ -381,6 +404,7 @@ PublishResult PublishSftp(const PublishRequest& request, std::string_view page, 
     const std::string target = remotePath(destination, name);
     const std::string temporary = remotePath(destination, plan.temporary);
     removeLeftovers(connection, request, plan, remotePath(destination, RemoteFolderOf(name)), RemoteBaseName(name));
+    refuseLink(connection, target);
     const std::optional<std::uint32_t> mode = liveMode(connection, target);
     connection.step();
 
@@ -446,6 +470,25 @@ std::vector<std::string> ListSftp(const PublishRequest& request) {
         }
     }
     sftp_closedir(dir);
+    connection.step();
+    // A folder that lists but does not take a file would fail the publish: a small file is put and removed.
+    const std::string probe = remotePath(destination, TemporaryRemoteName("optiloom-test", NewTemporaryToken()));
+    sftp_file file = sftp_open(connection.sftp(), probe.c_str(), O_WRONLY | O_CREAT | O_EXCL, S_IRUSR | S_IWUSR);
+    if (file == nullptr) {
+        throw PublishError(PublishFailure::Server, "The login works, but the server does not let this user create a "
+                                                   "file in the remote folder " +
+                                                       folderLabel(destination) + ": " + connection.sftpReason());
+    }
+    const bool written = sftp_write(file, "optiloom", 8) == 8;
+    const std::string reason = written ? std::string() : connection.sftpReason();
+    sftp_close(file);
+    sftp_unlink(connection.sftp(), probe.c_str());
+    if (!written) {
+        throw PublishError(PublishFailure::Server,
+                           "The login works, but the server does not let this user write a file in the remote "
+                           "folder " +
+                               folderLabel(destination) + ": " + reason);
+    }
     connection.failIfFired();
     return names;
 }

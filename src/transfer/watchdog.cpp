@@ -8,9 +8,10 @@ namespace optiloom {
 namespace {
 
 constexpr std::chrono::milliseconds kTick{20};
-// How long a cooperative transfer gets to stop by itself after a cancel; the window kills the helper one second
-// after asking, so the socket is shut down well before that.
-constexpr std::chrono::milliseconds kCancelGrace{400};
+// How long a cooperative transfer gets to stop by itself after a cancel and remove its temporary file, which
+// reaches the server behind the writes still in flight (up to 2 MB over SFTP); the window kills the helper one
+// second after asking, so the socket is shut down before that.
+constexpr std::chrono::milliseconds kCancelGrace{700};
 
 } // namespace
 

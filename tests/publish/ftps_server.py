@@ -1,12 +1,13 @@
 #!/usr/bin/env python3
 """FTP over explicit TLS for the publishing tests:
-ftps_server.py ROOT USER PASSWORD CERTFILE [mlst-unix-mode] [hide-dot-files]
+ftps_server.py ROOT USER PASSWORD CERTFILE [mlst-unix-mode] [hide-dot-files] [read-only]
 
 Listens on a free 127.0.0.1 port with a fresh self-signed certificate, requires TLS on the control and the
 data connections, prints "ready PORT SHA256:AB:CD:..." and serves until stopped (at most ten minutes).
 By default MLST reports pyftpdlib's usual facts, without a file's mode (as vsftpd, which has no MLST, gives it
 only in LIST); with mlst-unix-mode it reports "unix.mode" too, as ProFTPD and Pure-FTPd do. With hide-dot-files
-no listing shows a name that starts with a dot, as vsftpd's default configuration does."""
+no listing shows a name that starts with a dot, as vsftpd's default configuration does. With read-only the user
+may list and read but not write."""
 import signal
 import sys
 
@@ -46,7 +47,7 @@ def main():
     report_mode = "mlst-unix-mode" in sys.argv[5:]
     fingerprint = make_certificate(certfile)
     authorizer = DummyAuthorizer()
-    authorizer.add_user(user, password, root, perm="elradfmwMT")
+    authorizer.add_user(user, password, root, perm="elr" if "read-only" in sys.argv[5:] else "elradfmwMT")
     handler = ModeReportingHandler if report_mode else TLS_FTPHandler
     handler.certfile = certfile
     handler.tls_control_required = True

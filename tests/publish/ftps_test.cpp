@@ -3,6 +3,7 @@
 #include "transfer/publish_lock.h"
 #include "transfer/publisher.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -251,6 +252,17 @@ TEST_F(FtpsPublish, serverThatNeverGreets_endsAtTheConnectDeadline_namingIt) {
     const PublishError error = failureOf(publish, "page");
     EXPECT_EQ(error.failure(), PublishFailure::ConnectionRefused);
     EXPECT_NE(std::string(error.what()).find("did not answer within 1 seconds"), std::string::npos) << error.what();
+}
+
+TEST_F(FtpsPublish, testConnection_onAFolderThatTakesNoFile_fails) {
+    FtpsServer readOnly(false, false, true);
+    test::WriteText(readOnly.site() / "a.htm", "a");
+    PublishRequest test = request();
+    test.destination = ParseDestination(readOnly.address());
+    test.pinnedCertificate = readOnly.fingerprint();
+    EXPECT_THAT([&] { TestConnection(test); },
+                testing::ThrowsMessage<PublishError>(testing::HasSubstr("does not let this user create a file")));
+    EXPECT_EQ(test::FolderEntries(readOnly.site()), std::vector<std::string>{"a.htm"});
 }
 
 TEST_F(FtpsPublish, testConnection_listsTheFolder) {

@@ -2,6 +2,7 @@
 #include "test_servers.h"
 #include "transfer/publisher.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <sys/mount.h>
@@ -212,6 +213,34 @@ TEST_F(SftpPublish, longestNameTheServerTakes_isPublishedAndReplaced) {
     Publish(request("", name), "second");
     EXPECT_EQ(test::ReadText(server().site() / name), "second");
     EXPECT_EQ(FolderEntries(server().site()), Entries{name});
+}
+
+TEST_F(SftpPublish, livePageThatIsALink_isRefused_andTheLinkStays) {
+    test::WriteText(server().site() / "real.htm", "the real page");
+    fs::create_symlink("real.htm", server().site() / "index.htm");
+    std::string message;
+    EXPECT_EQ(FailureOf(request(), "new page", &message), PublishFailure::Server);
+    EXPECT_NE(message.find("is a symbolic link to \"real.htm\""), std::string::npos) << message;
+    EXPECT_TRUE(fs::is_symlink(server().site() / "index.htm"));
+    EXPECT_EQ(test::ReadText(server().site() / "real.htm"), "the real page");
+    EXPECT_EQ(FolderEntries(server().site()), (Entries{"index.htm", "real.htm"}));
+}
+
+TEST_F(SftpPublish, testConnection_onAFolderThatTakesNoFile_fails) {
+    SshServer readOnly("internal-sftp -R");
+    fs::create_directories(readOnly.site());
+    test::WriteText(readOnly.site() / "a.htm", "a");
+    PublishRequest test = request(readOnly.site().string() + "/");
+    test.destination = ParseDestination(readOnly.address(readOnly.site().string() + "/"));
+    test::WriteText(knownHosts(), readOnly.knownHostsLine());
+    test.identityFile = readOnly.clientKey();
+    EXPECT_THAT([&] { TestConnection(test); },
+                testing::ThrowsMessage<PublishError>(testing::HasSubstr("does not let this user create a file")));
+    EXPECT_EQ(FolderEntries(readOnly.site()), Entries{"a.htm"});
+    // A folder that takes files passes, and the test file is gone again.
+    test::WriteText(knownHosts(), server().knownHostsLine());
+    EXPECT_NO_THROW(TestConnection(request()));
+    EXPECT_TRUE(FolderEntries(server().site()).empty());
 }
 
 TEST_F(SftpPublish, wrongKey_isRefused) {

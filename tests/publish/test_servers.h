@@ -251,8 +251,9 @@ public:
     static constexpr const char* kPassword = "correct horse 7";
 
     // reportModeInMlst: MLST names a file's "unix.mode" too (ProFTPD, Pure-FTPd); else only LIST shows it.
-    // hideDotFiles: no listing shows names that start with a dot (vsftpd's default).
-    explicit FtpsServer(bool reportModeInMlst = false, bool hideDotFiles = false) {
+    // hideDotFiles: no listing shows names that start with a dot (vsftpd's default). readOnly: the user may not
+    // write.
+    explicit FtpsServer(bool reportModeInMlst = false, bool hideDotFiles = false, bool readOnly = false) {
         fs::create_directories(site());
         std::vector<std::string> command{"/usr/bin/python3", std::string(OPTILOOM_FTPS_SERVER_SCRIPT),
                                          site().string(),    kUser,
@@ -262,6 +263,9 @@ public:
         }
         if (hideDotFiles) {
             command.emplace_back("hide-dot-files");
+        }
+        if (readOnly) {
+            command.emplace_back("read-only");
         }
         m_process = std::make_unique<ChildProcess>(command, m_dir.path() / "ftpd.log");
         const std::optional<std::string> ready = m_process->readLine(kServerStartLimit);

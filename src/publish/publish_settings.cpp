@@ -1,5 +1,6 @@
 #include "publish_settings.h"
 
+#include "git_pages.h"
 #include "utils/conversions.h"
 #include "utils/file_io.h"
 #include "utils/ini_file.h"
@@ -110,14 +111,25 @@ PublishSettingsProblems CheckPublishSettings(const PublishSettings& settings) {
     return problems;
 }
 
+std::string PublicPageAddress(std::string_view given, const PublishDestination& destination,
+                              const std::string& remoteName) {
+    if (given.empty()) {
+        return IsGitDestination(destination) ? GitPagesAddress(destination, remoteName) : std::string();
+    }
+    if (given.ends_with('/')) {
+        return std::string(given) + remoteName;
+    }
+    return std::string(given);
+}
+
 std::string PublicPageAddress(const PublishSettings& settings, const std::string& remoteName) {
-    if (settings.publicAddress.empty()) {
-        return {};
+    PublishDestination destination;
+    try {
+        destination = DestinationOf(settings);
+    } catch (const PublishError&) {
+        // Settings that cannot be used have only the address typed into them.
     }
-    if (settings.publicAddress.ends_with('/')) {
-        return settings.publicAddress + remoteName;
-    }
-    return settings.publicAddress;
+    return PublicPageAddress(settings.publicAddress, destination, remoteName);
 }
 
 PublishSettings LoadPublishSettings(const std::filesystem::path& file) {

@@ -52,8 +52,12 @@ struct PublishSettingsProblems {
 };
 PublishSettingsProblems CheckPublishSettings(const PublishSettings& settings);
 
-// The public address of the page published under remoteName: the settings' public address as given when it
-// names a page (it does not end in "/"), otherwise that address with remoteName appended. Empty without one.
+// The public address of the page published under remoteName at destination: the address given as typed when it
+// names a page (it does not end in "/"), otherwise with remoteName appended; without one, the Pages address of a
+// repository on GitHub, GitLab or Codeberg (GitPagesAddress). Empty when neither says.
+std::string PublicPageAddress(std::string_view given, const PublishDestination& destination,
+                              const std::string& remoteName);
+// The same for the settings' public address and destination.
 std::string PublicPageAddress(const PublishSettings& settings, const std::string& remoteName);
 
 // Reads publish.ini; a missing file gives the defaults (not configured). Throws FileError when unreadable.

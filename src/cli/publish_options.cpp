@@ -27,13 +27,6 @@ PublishDestination parseTo(const PublishOptions& options, std::string_view comma
     }
 }
 
-// A region is a word such as eu-west-1 (letters, digits and "-").
-bool isRegionName(std::string_view region) {
-    return !region.empty() && std::all_of(region.begin(), region.end(), [](char c) {
-        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-';
-    });
-}
-
 // The options that belong to one kind of target only.
 void checkTargetOptions(const PublishOptions& options, const PublishDestination& destination,
                         const std::string& prefix) {
@@ -57,7 +50,7 @@ void checkTargetOptions(const PublishOptions& options, const PublishDestination&
     if (destination.protocol == PublishProtocol::GitFile && options.passwordStdin) {
         throw UsageError(prefix + "a git+file:// repository is on this computer and needs no password");
     }
-    if (options.region && !isRegionName(*options.region)) {
+    if (options.region && !IsS3RegionName(*options.region)) {
         throw UsageError(prefix + "--region takes a region name such as eu-west-1");
     }
     if (options.endpoint) {

@@ -31,17 +31,6 @@ std::string protocolText(PublishProtocol protocol) {
     return "sftp";
 }
 
-// The protocol of a git repository's address; git+https when it names none yet.
-PublishProtocol gitProtocolOf(std::string_view remote) {
-    for (const auto& [prefix, protocol] :
-         {std::pair{"git+ssh://", PublishProtocol::GitSsh}, std::pair{"git+file://", PublishProtocol::GitFile}}) {
-        if (StartsWithIgnoreAsciiCase(remote, prefix)) {
-            return protocol;
-        }
-    }
-    return PublishProtocol::GitHttps;
-}
-
 // The folder's problem in the window's words; empty when it can be used.
 std::string folderProblem(std::string_view folder) {
     if (HasControlCharacter(folder)) {
@@ -115,6 +104,16 @@ bool PublishSettings::configured() const {
         return !host.empty();
     }
     return !host.empty() && !user.empty();
+}
+
+PublishProtocol GitProtocolOf(std::string_view remote) {
+    for (const auto& [prefix, protocol] :
+         {std::pair{"git+ssh://", PublishProtocol::GitSsh}, std::pair{"git+file://", PublishProtocol::GitFile}}) {
+        if (StartsWithIgnoreAsciiCase(remote, prefix)) {
+            return protocol;
+        }
+    }
+    return PublishProtocol::GitHttps;
 }
 
 bool IsGitSettings(const PublishSettings& settings) {
@@ -205,9 +204,7 @@ PublishSettingsProblems CheckPublishSettings(const PublishSettings& settings) {
         if (problems.folder.empty() && settings.folder.starts_with('/')) {
             problems.folder = "The prefix is inside the bucket: leave out the leading \"/\".";
         }
-        if (!settings.region.empty() && !std::all_of(settings.region.begin(), settings.region.end(), [](char c) {
-                return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-';
-            })) {
+        if (!settings.region.empty() && !IsS3RegionName(settings.region)) {
             problems.region = "A region is a name such as eu-west-1.";
         }
         if (!settings.endpoint.empty()) {
@@ -270,7 +267,7 @@ PublishSettings LoadPublishSettings(const std::filesystem::path& file) {
     settings.remote = value("Remote");
     settings.protocol = EqualsIgnoreAsciiCase(protocol, "ftps")  ? PublishProtocol::FtpTls
                         : EqualsIgnoreAsciiCase(protocol, "s3")  ? PublishProtocol::S3
-                        : EqualsIgnoreAsciiCase(protocol, "git") ? gitProtocolOf(settings.remote)
+                        : EqualsIgnoreAsciiCase(protocol, "git") ? GitProtocolOf(settings.remote)
                                                                  : PublishProtocol::Sftp;
     settings.port = settings.protocol == PublishProtocol::FtpTls ? kDefaultFtpPort : kDefaultSftpPort;
     const std::string port = value("Port");

@@ -52,6 +52,8 @@ struct PublishSettings {
 
 // Whether the settings name a git repository (the protocol of their remote).
 bool IsGitSettings(const PublishSettings& settings);
+// The protocol of a git repository's address: git+ssh, git+file, else git+https (also while none is typed).
+PublishProtocol GitProtocolOf(std::string_view remote);
 
 // The destination the settings describe; PublishError(BadAddress) saying what is wrong with them.
 PublishDestination DestinationOf(const PublishSettings& settings);

@@ -2,6 +2,8 @@
 
 #include "utils/conversions.h"
 
+#include <algorithm>
+
 namespace optiloom {
 
 namespace {
@@ -16,6 +18,12 @@ bool isThisComputer(std::string_view host) {
 }
 
 } // namespace
+
+bool IsS3RegionName(std::string_view region) {
+    return !region.empty() && std::all_of(region.begin(), region.end(), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-';
+    });
+}
 
 S3Endpoint ParseS3Endpoint(std::string_view text, std::string_view region) {
     S3Endpoint endpoint;

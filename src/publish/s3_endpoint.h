@@ -27,6 +27,9 @@ struct S3Endpoint {
 // carry the page and the signed requests unencrypted. Throws PublishError(BadAddress) saying what to change.
 S3Endpoint ParseS3Endpoint(std::string_view text, std::string_view region);
 
+// Whether region is written as regions are (letters, digits and "-", such as eu-west-1).
+bool IsS3RegionName(std::string_view region);
+
 // "https://host[:port]" as ParseS3Endpoint reads it back.
 std::string S3EndpointText(const S3Endpoint& endpoint);
 

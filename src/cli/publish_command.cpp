@@ -90,7 +90,7 @@ void chooseLogin(const PublishOptions& options, PublishRequest& request, SecretS
     request.agentWithoutPassword = sftp || request.destination.protocol == PublishProtocol::GitSsh;
 }
 
-std::string hint(const PublishError& error) {
+std::string hint(const PublishError& error, const PublishDestination& destination) {
     switch (error.failure()) {
     case PublishFailure::UnknownHostKey:
         return "If it is your server's key, run again with --accept-host-key " + error.fingerprint();
@@ -100,6 +100,10 @@ std::string hint(const PublishError& error) {
                    : "If it is your server's certificate, run again with --pin-cert " + error.fingerprint() +
                          " (or --cacert FILE with the authority that signed it)";
     case PublishFailure::NoPassword:
+        if (destination.protocol == PublishProtocol::S3) {
+            return "Give the secret with --password-stdin, keep it in the keyring with \"optiloom-cli password store "
+                   "s3://KEYID@BUCKET/\", or name a profile of ~/.aws/credentials with --profile";
+        }
         return "Give it with --password-stdin, or keep it in the keyring with \"optiloom-cli password store URL\"";
     case PublishFailure::Busy:
         return "Another run of optiloom-cli or the window is publishing this page there now";
@@ -118,7 +122,7 @@ int runRequest(const PublishOptions& options, PublishRequest& request, std::ostr
     } catch (const PublishError& error) {
         const int status = ReportFailure(options.machineReadable, error, out, err);
         // A program driving the helper offers its own ways (a trust question, a password box) instead.
-        if (const std::string more = hint(error); !more.empty() && !options.machineReadable) {
+        if (const std::string more = hint(error, request.destination); !more.empty() && !options.machineReadable) {
             err << more << '\n';
         }
         return status;

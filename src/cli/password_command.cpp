@@ -40,7 +40,7 @@ std::string PasswordHelp() {
     --password-stdin      read it from standard input (as without it; for scripts that say so)
     Exit status: 0 done; 1 no keyring answers (or nothing was kept, for forget); 2 bad usage.
     Example:
-        optiloom-cli password store s3://AKIAIOSFODNN7EXAMPLE@my-bucket/ --password-stdin < secret.txt
+        optiloom-cli password store s3://AKIAIOSFODNN7EXAMPLE@my-bucket/ --password-stdin <key.txt
 )";
 }
 

@@ -269,10 +269,11 @@ optiloom-cli publish --test --to URL [OPTIONS]
     request (AWS Signature Version 4), with its content type and a Cache-Control (a minute for the
     page, a week for pictures); --test lists the prefix, then stores and removes a small test file.
     A git repository (git+...): the branch is fetched into a cache of its own (in
-    $XDG_CACHE_HOME/optiloom/git, else ~/.cache/optiloom/git), the page added or replaced in --folder as one commit naming it,
-    every other file of the branch (a CNAME, other pages) kept, and pushed; a push turned down
-    because someone else pushed is made again once on top of theirs, never forced. --test connects
-    for pushing with the login, so a token that may only read fails the test.
+    $XDG_CACHE_HOME/optiloom/git, else ~/.cache/optiloom/git), the page added or replaced in
+    --folder as one commit naming it, every other file of the branch (a CNAME, other pages)
+    kept, and pushed; a push turned down because someone else pushed is made again once on top
+    of theirs, never forced. --test connects for pushing with the login, so a token that may
+    only read fails the test.
 )" + PublishOptionsHelp() +
            R"(    Exit status: 0 published; 1 it failed (the reason on standard error: host not found,
     connection refused, unknown or changed host key, untrusted certificate, wrong password, key,
@@ -282,8 +283,8 @@ optiloom-cli publish --test --to URL [OPTIONS]
         optiloom-cli publish Output/offer.htm --to sftp://me@example.com/public_html/ --name index.htm
         optiloom-cli publish Output/offer.htm --to s3://my-bucket/offer/ --region eu-west-1 \
             --public-address https://d111111abcdef8.cloudfront.net/offer/
-        optiloom-cli publish Output/offer.htm --to s3://my-bucket/ --endpoint https://minio.example.com:9000 \
-            --path-style --profile minio
+        optiloom-cli publish Output/offer.htm --to s3://my-bucket/ --profile minio \
+            --endpoint https://minio.example.com:9000 --path-style
         optiloom-cli publish Output/offer.htm --to git+https://me@github.com/me/me.github.io.git \
             --branch main --folder offer --name index.htm
 )";

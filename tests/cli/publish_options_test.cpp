@@ -1,11 +1,13 @@
-// The examples of optiloom-cli publish --help are usage the command accepts: every option exists and they fit
-// together. Running them would reach the examples' own hosts, which no test contacts; the manual's examples that
-// can run on this computer do (tests/docs).
+// The publishing options of optiloom-cli: the examples of publish --help are usage the command accepts (every
+// option exists and they fit together; running them would reach the examples' own hosts, which no test contacts,
+// while the manual's examples that can run on this computer do, in tests/docs), and the public address said after
+// publishing.
 #include "cli/commands.h"
 #include "cli/publish_support.h"
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <sstream>
 
 namespace optiloom::cli {
@@ -41,7 +43,7 @@ std::vector<std::vector<std::string>> examplesOf(const std::string& help) {
     return examples;
 }
 
-TEST(HelpExamples, publishExamples_areAcceptedUsage) {
+TEST(PublishOptions, publishExamples_areAcceptedUsage) {
     const std::vector<std::vector<std::string>> examples = examplesOf(PublishHelp());
     ASSERT_GE(examples.size(), 4u);
     bool s3 = false;
@@ -58,6 +60,34 @@ TEST(HelpExamples, publishExamples_areAcceptedUsage) {
         git = git || IsGitDestination(destination);
     }
     EXPECT_TRUE(s3 && git) << "an example for object storage and one for git";
+}
+
+// After publishing the command says where the page is seen: the address given, else the Pages address.
+TEST(PublishOptions, publicAddress_givenOrThePagesAddress) {
+    const struct {
+        std::string to;
+        std::optional<std::string> folder;
+        std::optional<std::string> given;
+        std::string expected;
+    } rows[] = {
+        {"git+https://me@github.com/me/offers.git", "launch", std::nullopt,
+         "https://me.github.io/offers/launch/index.htm"},
+        {"git+ssh://git@gitlab.com/team/site.git", "public", std::nullopt, "https://team.gitlab.io/site/index.htm"},
+        {"git+https://me@codeberg.org/me/pages.git", std::nullopt, std::nullopt, "https://me.codeberg.page/index.htm"},
+        {"git+https://me@github.com/me/offers.git", std::nullopt, "https://offer.example.com/",
+         "https://offer.example.com/index.htm"},
+        {"s3://my-bucket/offer/", std::nullopt, "https://d111.cloudfront.net/offer/",
+         "https://d111.cloudfront.net/offer/index.htm"},
+        {"s3://my-bucket/offer/", std::nullopt, std::nullopt, ""},
+        {"git+ssh://git@git.example.com/srv/site.git", std::nullopt, std::nullopt, ""},
+    };
+    for (const auto& row : rows) {
+        PublishOptions options;
+        options.to = row.to;
+        options.folder = row.folder;
+        options.publicAddress = row.given;
+        EXPECT_EQ(PublicAddressOfOptions(options, DestinationOfOptions(options), "index.htm"), row.expected) << row.to;
+    }
 }
 
 } // namespace

@@ -170,6 +170,16 @@ TEST_F(CliTargets, s3_failuresSayWhatToChange) {
     EXPECT_TRUE(s_s3->keys(kNoAcls).empty());
 }
 
+TEST_F(CliTargets, s3_clockOffByAnHour_saysToSetTheClock) {
+    S3Server skewed(S3Server::Options{3600, {}});
+    skewed.createBucket("site");
+    const RunResult result = run(
+        {"publish", "--test", "--to", "s3://test%3Atester@site/", "--endpoint", skewed.endpoint(), "--password-stdin"},
+        std::string(S3Server::kSecret) + "\n");
+    EXPECT_EQ(result.status, 1) << result.out;
+    EXPECT_TRUE(contains(result.err, "Set this computer's date, time and time zone right")) << result.err;
+}
+
 TEST_F(CliTargets, git_publishesIntoTheFolder_keepsTheCname_andTestsForPushing) {
     const std::string name = "site.git";
     const fs::path repository =

@@ -100,7 +100,8 @@ GeneratedSet generateSet(const TemplateFolders& templates, const TPageSettings& 
     if (!page.text.empty()) {
         set.setPageBytes(PageFileBytes(page.text));
     }
-    if (!page.thanks.empty()) {
+    // A file name holding a NUL names no file: writing the page refuses it (CheckWritableTarget).
+    if (!page.thanks.empty() && settings.edtFilename.find('\0') == std::string::npos) {
         set.addPage(ThanksFileName(settings.edtFilename), PageFileBytes(page.thanks));
     }
     return {std::move(page), std::move(set)};

@@ -239,5 +239,18 @@ TEST(ThanksPage, aDownloadThatCannotBeReadStopsFinishBeforeAnyFileIsWritten) {
     }
 }
 
+TEST(ThanksPage, aPageThatCannotBeWrittenWritesNothingBesideIt) {
+    ThanksFolder folder;
+    fs::create_directories(folder.output() / "squeeze.htm" / "inside");
+    try {
+        FinishPage(folder.dir.appDir(), folder.settings);
+        ADD_FAILURE() << "a folder was replaced";
+    } catch (const FileError& error) {
+        EXPECT_EQ(error.path(), folder.output() / "squeeze.htm");
+    }
+    EXPECT_FALSE(fs::exists(folder.output() / "squeeze-thanks.htm"));
+    EXPECT_FALSE(fs::exists(folder.output() / "squeeze-files"));
+}
+
 } // namespace
 } // namespace optiloom

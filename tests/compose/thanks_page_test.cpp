@@ -1,6 +1,7 @@
 // The thank-you page: its layout in the template, its texts and defaults, the download and the "back to" link, and
 // the set Finish writes with it.
 #include "compose/download_file.h"
+#include "compose/page_assets.h"
 #include "compose/page_output.h"
 #include "compose/template_check.h"
 #include "compose/thanks_page.h"
@@ -132,6 +133,11 @@ TEST(ThanksPage, templateWithoutALayout_getsAPlainPageInItsLook) {
         GenerateThanksPage("<h1>%%HEADLINE%%</h1>", settings, {}, std::nullopt, TextEncoding::Windows1252);
     EXPECT_TRUE(bare.starts_with("<!DOCTYPE html>\r\n<html lang=\"en\">\r\n<head>\r\n<meta charset=\"windows-1252\">"));
     EXPECT_EQ(bare.find("%%"), std::string::npos);
+}
+
+TEST(ThanksPage, aPictureSlotInTheLayoutAloneIsPreparedFor) {
+    EXPECT_EQ(PictureSlotSize("<body>\n%%THANKS%%\n%%PICTURE width=\"300\" height=\"200\"%%\n%%/THANKS%%\n</body>"),
+              std::make_pair(300, 200));
 }
 
 TEST(ThanksPage, fileNamesAndSizes) {

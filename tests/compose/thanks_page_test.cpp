@@ -206,6 +206,20 @@ TEST(ThanksPage, finishWritesItBesideThePageWithTheDownloadNamedByItsContent) {
     EXPECT_FALSE(fs::exists(folder.output() / "squeeze-files"));
 }
 
+TEST(BundledTemplates, thanksPagesLinkTheDownloadFinishWrote) {
+    for (const fs::path& path : test::BundledTemplatePaths()) {
+        SCOPED_TRACE(path.filename().string());
+        ThanksFolder folder;
+        folder.dir.write("Templates/" + path.filename().string(), ReadFileBytes(path));
+        folder.settings.cbxTemplates = path.stem().string();
+        ASSERT_EQ(FinishPage(folder.dir.appDir(), folder.settings).outcome, OutputOutcome::Saved);
+        const std::string thanks = folder.dir.read("Output/squeeze-thanks.htm");
+        std::smatch link;
+        ASSERT_TRUE(std::regex_search(thanks, link, std::regex(R"re(<a href="([^"]+)" download=)re"))) << thanks;
+        EXPECT_EQ(folder.dir.read("Output/" + link[1].str()), "%PDF-1.4 the report");
+    }
+}
+
 TEST(ThanksPage, joinsThePageSetButNotTheClipboard) {
     ThanksFolder folder;
     const PageSet set = PageSetFromFolder(TemplateFolders(folder.dir.appDir()), folder.settings);

@@ -112,8 +112,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     settings.memThanksText = settings.memIntroduction;
     settings.edtThanksLink = settings.edtTitle;
     settings.edtDownloadText = settings.memBullet1;
-    const DownloadLink download{"squeeze-files/report-3fa9c2.pdf", settings.memBullet2, header.next(8),
-                                {"PDF", "application/pdf"}};
+    const DownloadLink download{
+        "squeeze-files/report-3fa9c2.pdf", settings.memBullet2, header.next(8), {"PDF", "application/pdf"}};
     const std::string thanks = PageFileBytes(GenerateThanksPage(templateBytes, settings, {}, download));
     if (hasLoneLineBreak(thanks) || !thanks.ends_with("\r\n")) {
         std::abort();

@@ -1,9 +1,10 @@
 // Fuzzes the page generator with template and inputs both taken from the input, and the page file's
 // line ends. Input layout: parts separated by the byte 0x1E: a header of raw bytes (style flags, sizes,
 // colours), the template, then title, meta tags, headline, introduction, bullets 1-6, autoresponder
-// and the three font names. Missing parts are empty.
+// and the three font names. Missing parts are empty. The thank-you page of the same template and texts is made too.
 #include "compose/page_generator.h"
 #include "compose/page_output.h"
+#include "compose/thanks_page.h"
 #include "utils/text_lines.h"
 
 #include <cstddef>
@@ -103,6 +104,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // The page file ends every line with CR LF and holds no lone CR or LF.
     const std::string file = PageFileBytes(page);
     if (hasLoneLineBreak(file) || (!file.empty() && !file.ends_with("\r\n"))) {
+        std::abort();
+    }
+
+    // The thank-you page of the same template, its texts and link taken from the page's, with a download.
+    settings.memThanksHeadline = settings.memHeadline;
+    settings.memThanksText = settings.memIntroduction;
+    settings.edtThanksLink = settings.edtTitle;
+    settings.edtDownloadText = settings.memBullet1;
+    const DownloadLink download{
+        "squeeze-files/report-3fa9c2.pdf", settings.memBullet2, header.next(8), {"PDF", "application/pdf"}};
+    const std::string thanks = PageFileBytes(GenerateThanksPage(templateBytes, settings, {}, download));
+    if (hasLoneLineBreak(thanks) || !thanks.ends_with("\r\n")) {
         std::abort();
     }
     return 0;

@@ -71,13 +71,16 @@ std::string CheckHelp() {
     SEVERITY [CODE] MESSAGE (WHERE). SEVERITY is "page broken", "form broken", "warning" or
     "note"; CODE names the check for scripts (contrast-headline, font-bullets, no-title,
     long-title, head-ended, no-description, no-form, form, plain-http, page-size, file-name,
-    clipboard-size, ...); WHERE is the wizard's step that changes it.
+    clipboard-size, thanks-contrast-text, thanks-download, ...); WHERE is the wizard's step that
+    changes it.
     The checks: the contrast of the headline, introduction and bullets on the backgrounds the
     template declares (WCAG 2: 4.5:1, 3:1 for text of 24 px or 19 px bold), with the nearest of
     the 50 colours that passes; fonts Windows, macOS, Android or iOS lack and what their visitors
     see instead; an empty or long title, meta tags that end the page's head early, no
-    description; the form code check; the page's size and the hosts it loads from; a file name
-    with spaces or capitals.
+    description; the form code check (code wider than a phone too); the page's size and the hosts
+    it loads from; a file name with spaces or capitals. The thank-you page beside the page (unless
+    Thanks=False): the contrast of its headline and text, its title, the download it offers and
+    its "back to" address.
     --settings FILE, --set KEY=VALUE and --app-dir as for "optiloom-cli generate".
     --clipboard           check for the clipboard (the size a paste can take) instead of a file
     --strict              exit with 3 when any warning or worse is found

@@ -11,6 +11,7 @@
 #include "config/settings_file.h"
 #include "desktop/launcher.h"
 #include "desktop/local_page_server.h"
+#include "desktop/page_preview.h"
 #include "settings/settings_fields.h"
 #include "utils/errors.h"
 #include "utils/escaped_text.h"
@@ -50,6 +51,8 @@ struct GenerateOptions {
     bool toStdout = false;
     std::optional<std::string> outputFile;
     bool preview = false;
+    // --preview opens the view of the page at a phone's, a tablet's and a desktop's width.
+    bool devices = false;
     // --publish URL and the publishing options.
     PublishOptions publish;
     bool publishing = false;
@@ -90,6 +93,9 @@ GenerateOptions parse(const std::vector<std::string>& args) {
         } else if (reader.isOption("--preview")) {
             reader.noValue();
             options.preview = true;
+        } else if (reader.isOption("--devices")) {
+            reader.noValue();
+            options.devices = true;
         } else if (reader.isOption("--publish")) {
             options.publish.to = reader.value();
             options.publishing = true;
@@ -103,6 +109,9 @@ GenerateOptions parse(const std::vector<std::string>& args) {
     }
     if (options.toStdout && options.outputFile) {
         throw UsageError("generate: --stdout and --output exclude each other");
+    }
+    if (options.devices && !options.preview) {
+        throw UsageError("generate: --devices needs --preview");
     }
     if (options.preview && (options.toStdout || options.outputFile)) {
         throw UsageError("generate: --preview excludes --stdout and --output");
@@ -166,23 +175,41 @@ int writePageBytes(const GenerateOptions& options, const AppFolders& folders, co
 // How long --preview serves the page for the browser to fetch it.
 constexpr std::chrono::seconds kPreviewWait{60};
 
-// --preview: the page file's bytes served from 127.0.0.1 to the desktop's browser until it has fetched them.
+// --preview: the page set served from 127.0.0.1 to the desktop's browser, with the view of the page at a phone's,
+// a tablet's and a desktop's width beside it, until the browser has fetched the page.
 int previewPage(const GenerateOptions& options, const AppFolders& folders, const TPageSettings& settings,
                 std::ostream& out, std::ostream& err) {
-    std::string bytes = PageFileFromFolder(TemplatesOf(folders), settings, options.conversion());
-    if (bytes.empty()) {
+    const PageSet set = PageSetFromFolder(TemplatesOf(folders), settings, options.conversion());
+    if (set.page().bytes.empty()) {
         return ExitFailed(err, EmptyPreviewMessage(settings.cbxTemplates));
     }
     LocalPageServer server;
-    const std::string address = server.addPage("preview.html", std::move(bytes));
-    if (!SystemLauncher().openInBrowser(address)) {
+    const std::string address = server.addPages(PreviewPages(set));
+    const std::string opened = options.devices ? DevicesViewAddress(address) : address;
+    if (!SystemLauncher().openInBrowser(opened)) {
         return ExitFailed(err, "no web browser could be started to show the preview");
     }
-    out << address << '\n';
+    out << opened << '\n';
     out.flush();
-    if (!server.waitForFetch(address, kPreviewWait)) {
+    const auto until = std::chrono::steady_clock::now() + kPreviewWait;
+    const auto left = [&] {
+        return std::max(std::chrono::milliseconds(0), std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                          until - std::chrono::steady_clock::now()));
+    };
+    if (!server.waitForFetch(opened, kPreviewWait)) {
         return ExitFailed(err, "the browser did not fetch the preview within " + std::to_string(kPreviewWait.count()) +
                                    " seconds");
+    }
+    // What the opened page shows is fetched after it (the view's frames, the page's pictures): served until it is,
+    // within the same minute.
+    if (options.devices) {
+        server.waitForFetch(address, left());
+    }
+    const std::string base = address.substr(0, address.rfind('/') + 1);
+    for (const PageSetFile& file : set.files()) {
+        if (set.inFilesFolder(file) && set.page().bytes.find(PageSetAddress(file.name)) != std::string::npos) {
+            server.waitForFetch(base + file.name, left());
+        }
     }
     return kExitOk;
 }
@@ -224,7 +251,7 @@ std::string GenerateHelp() {
     }
     return R"(optiloom-cli generate [--app-dir DIR] [--template NAME] [--settings FILE] [--set KEY=VALUE]...
                       [--save-settings FILE] [--raw]
-                      [--stdout | --output FILE | --preview | --publish URL [OPTIONS]]
+                      [--stdout | --output FILE | --preview [--devices] | --publish URL [OPTIONS]]
     Builds one page from a template, starting from the wizard's defaults. Without --stdout or
     --output the page is saved like the wizard's Finish in save mode: to DIR/Output/<Filename>,
     the Output folder created when missing, and the confirmation printed on standard output.
@@ -241,9 +268,11 @@ std::string GenerateHelp() {
     --stdout              write the page file's bytes to standard output instead
     --output FILE         write the page file's bytes to FILE instead (replaced if it exists), its
                           folder created when missing, with the page's files beside it
-    --preview             show the page in the default web browser instead, served from 127.0.0.1;
-                          prints the address and exits once the browser has fetched the page
-                          (at most 60 seconds). Nothing is written.
+    --preview [--devices] show the page in the default web browser instead, served from 127.0.0.1
+                          with its files and thank-you page (--devices: a view of it at phone,
+                          tablet and desktop widths side by side); prints the address and exits once
+                          the page and its pictures have been fetched (at most 60 seconds). Nothing
+                          is written.
     --publish URL         publish the page to the web host instead, named by Filename (or --name),
                           with the options of "optiloom-cli publish" (--identity, --password-stdin,
                           --endpoint, --region, --path-style, --profile, --public-read, --branch,

@@ -45,7 +45,18 @@ std::string EmbedPreparedFile(std::string_view /*name*/, std::string_view mediaT
 std::pair<int, int> PictureSlotSize(std::string_view templateText) {
     int width = 0;
     int height = 0;
-    for (const TemplateSlot& slot : ReadTemplateSlots(templateText).found) {
+    std::vector<TemplateSlot> slots = ReadTemplateSlots(templateText).found;
+    // The thank-you layout's own picture slot is read from its content.
+    for (const TemplateSlot& slot : std::vector<TemplateSlot>(slots)) {
+        if (slot.name == "THANKS") {
+            for (TemplateSlot& inner :
+                 ReadTemplateSlots(templateText.substr(slot.fallbackBegin, slot.fallbackEnd - slot.fallbackBegin))
+                     .found) {
+                slots.push_back(std::move(inner));
+            }
+        }
+    }
+    for (const TemplateSlot& slot : slots) {
         if (slot.name != "PICTURE") {
             continue;
         }

@@ -32,7 +32,8 @@ std::string EmbedPreparedFile(std::string_view name, std::string_view mediaType,
 // The data: address of a file: "data:" + mediaType + ";base64," + its bytes in base64.
 std::string DataAddress(std::string_view mediaType, std::string_view bytes);
 
-// The largest width and height of the template's picture slots (none: 0 x 0, and no picture is prepared).
+// The largest width and height of the template's picture slots, the thank-you layout's too (none: 0 x 0, and no
+// picture is prepared).
 std::pair<int, int> PictureSlotSize(std::string_view templateText);
 
 // The colour the share card and the touch icon stand on: the first background the template declares for its

@@ -1,8 +1,10 @@
 #include "page_generator.h"
 
+#include "html/html_tokenizer.h"
 #include "page_assets.h"
 #include "settings/colors.h"
 #include "template_catalogue.h"
+#include "thanks_page.h"
 #include "utils/conversions.h"
 #include "utils/errors.h"
 #include "utils/file_io.h"
@@ -93,6 +95,10 @@ std::string GeneratePage(std::string_view templateBytes, const TPageSettings& se
             if (slot.name == "PICTURE" && assets.picture) {
                 return PictureElement(slot, *assets.picture);
             }
+            // The thank-you layout belongs to the thank-you page alone.
+            if (slot.name == "THANKS") {
+                return std::string();
+            }
             return std::nullopt;
         });
     }
@@ -164,6 +170,12 @@ std::string GeneratePage(std::string_view templateBytes, const TPageSettings& se
 
 TemplatePage GenerateTemplatePage(const TemplateFolders& folders, const TPageSettings& settings,
                                   TextConversion conversion, const AddPreparedFile& add) {
+    return GenerateTemplatePages(folders, settings, conversion, add, nullptr);
+}
+
+TemplatePage GenerateTemplatePages(const TemplateFolders& folders, const TPageSettings& settings,
+                                   TextConversion conversion, const AddPreparedFile& add,
+                                   const AddSourceFile& addDownload) {
     const std::filesystem::path path = TemplateFilePath(folders, settings.cbxTemplates);
     if (!IsExistingFile(path)) {
         return {};
@@ -171,6 +183,12 @@ TemplatePage GenerateTemplatePage(const TemplateFolders& folders, const TPageSet
     const std::string templateBytes = ReadFileBytes(path);
     TemplatePage page;
     page.encoding = DetectPageEncoding(templateBytes);
+    const bool thanks = addDownload && settings.chkThanks;
+    // The download is read before any file is handed on, as the pictures are.
+    std::optional<DownloadFile> download;
+    if (thanks && !TrimHtmlSpace(settings.edtDownload).empty()) {
+        download = ReadDownloadFile(settings.edtDownload, std::filesystem::current_path());
+    }
     PageAssets assets;
     if (add) {
         PagePictureInputs pictures = PictureInputsOf(settings);
@@ -179,9 +197,17 @@ TemplatePage GenerateTemplatePage(const TemplateFolders& folders, const TPageSet
         }
         assets = PreparePageAssets(pictures, templateBytes, std::filesystem::current_path(), add);
     }
-    page.text = conversion == TextConversion::None
-                    ? GeneratePage(templateBytes, settings, assets)
-                    : GeneratePage(templateBytes, PageTextsInEncoding(settings, page.encoding), assets);
+    const TPageSettings texts =
+        conversion == TextConversion::None ? settings : PageTextsInEncoding(settings, page.encoding);
+    page.text = GeneratePage(templateBytes, texts, assets);
+    if (thanks && !page.text.empty()) {
+        std::optional<DownloadLink> link;
+        if (download) {
+            link = DownloadLink{addDownload(download->storedName, download->source), download->ownName, download->size,
+                                download->type};
+        }
+        page.thanks = GenerateThanksPage(templateBytes, texts, assets, link, page.encoding);
+    }
     return page;
 }
 

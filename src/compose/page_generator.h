@@ -62,6 +62,8 @@ struct TemplatePage {
     std::string text;
     // The template's encoding (DetectPageEncoding), which the texts were put into: how the page reads.
     TextEncoding encoding = TextEncoding::Utf8;
+    // The thank-you page, when it was asked for (GenerateTemplatePages); else empty.
+    std::string thanks;
 };
 
 // Takes a prepared file's name and bytes and gives the address the page refers to it by: a relative address in the
@@ -78,6 +80,18 @@ using AddPreparedFile =
 TemplatePage GenerateTemplatePage(const TemplateFolders& folders, const TPageSettings& settings,
                                   TextConversion conversion = TextConversion::IntoTemplateEncoding,
                                   const AddPreparedFile& add = nullptr);
+
+// Takes a file that travels with the page, to be copied from source when the page is written, and gives the
+// address the page refers to it by.
+using AddSourceFile = std::function<std::string(std::string_view name, const std::filesystem::path& source)>;
+
+// GenerateTemplatePage, and with settings.chkThanks the thank-you page beside it (GenerateThanksPage, with the same
+// pictures): the download the settings name (relative paths read from the working folder) is read and handed to
+// addDownload under its name by content, after the pictures; a download that cannot be read throws FileError
+// before any file is handed on. No thank-you page without addDownload or when the page comes out empty.
+TemplatePage GenerateTemplatePages(const TemplateFolders& folders, const TPageSettings& settings,
+                                   TextConversion conversion, const AddPreparedFile& add,
+                                   const AddSourceFile& addDownload);
 
 // The text of GenerateTemplatePage.
 std::string GeneratePageFromFolder(const TemplateFolders& folders, const TPageSettings& settings,

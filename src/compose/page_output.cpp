@@ -3,6 +3,7 @@
 #include "page_assets.h"
 #include "page_generator.h"
 #include "page_set.h"
+#include "thanks_page.h"
 #include "utils/file_io.h"
 #include "utils/text_lines.h"
 
@@ -88,14 +89,20 @@ struct GeneratedSet {
     PageSet set;
 };
 
-// The page and its set together: the set names the pictures' files before the page that links them is made.
+// The page and its set together: the set names the pictures' files and the download before the pages that link them
+// are made; the thank-you page joins the set beside the page.
 GeneratedSet generateSet(const TemplateFolders& templates, const TPageSettings& settings, TextConversion conversion) {
     PageSet set(settings.edtFilename, std::string());
-    TemplatePage page = GenerateTemplatePage(
+    TemplatePage page = GenerateTemplatePages(
         templates, settings, conversion,
-        [&set](std::string_view name, std::string_view, std::string bytes) { return set.addFile(name, bytes); });
+        [&set](std::string_view name, std::string_view, std::string bytes) { return set.addFile(name, bytes); },
+        [&set](std::string_view name, const fs::path& source) { return set.addFileFrom(name, source); });
     if (!page.text.empty()) {
         set.setPageBytes(PageFileBytes(page.text));
+    }
+    // A file name holding a NUL names no file: writing the page refuses it (CheckWritableTarget).
+    if (!page.thanks.empty() && settings.edtFilename.find('\0') == std::string::npos) {
+        set.addPage(ThanksFileName(settings.edtFilename), PageFileBytes(page.thanks));
     }
     return {std::move(page), std::move(set)};
 }

@@ -55,7 +55,8 @@ std::string PageFileFromFolder(const TemplateFolders& templates, const TPageSett
                                TextConversion conversion = TextConversion::IntoTemplateEncoding);
 
 // The page set Finish writes in save mode: the page file (PageFileBytes of the page generated from the template's
-// file) named by settings.edtFilename, and the pictures the settings name, prepared, in its files folder; the page's
+// file) named by settings.edtFilename, and the pictures the settings name, prepared, in its files folder; with
+// settings.chkThanks the thank-you page beside it (ThanksFileName) and the download in the files folder. The page's
 // bytes are empty when the template is missing or empty. Throws FileError as GeneratePageFromFolder, and the
 // errors of a picture that cannot be read (GenerateTemplatePage).
 PageSet PageSetFromFolder(const TemplateFolders& templates, const TPageSettings& settings,

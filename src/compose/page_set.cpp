@@ -105,6 +105,8 @@ bool PageSet::hasFolderFiles() const {
 }
 
 void WritePageSet(const fs::path& pageFile, const PageSet& set) {
+    // Nothing is written when the page itself cannot be.
+    CheckWritableTarget(pageFile);
     const fs::path folder = pageFile.parent_path();
     const fs::path filesFolder = folder / set.filesFolder();
     // The folder first: a page never links files that are not there yet.

@@ -78,7 +78,8 @@ std::string PageSetAddress(std::string_view name);
 // Writes the set with its page at pageFile: first the files folder beside it (replaced as a whole, see
 // ReplaceFolderAtomic; with no files a folder of that name left by an earlier Finish is removed), then the pages
 // beside it, then the page itself, each file atomically. Throws FileError naming what failed; the page file is
-// then as it was. The page's folder must exist.
+// then as it was. The page's folder must exist; a page that cannot be written there (no folder, a folder or other
+// file that is no regular file in its place) is refused before anything is written.
 void WritePageSet(const std::filesystem::path& pageFile, const PageSet& set);
 
 } // namespace optiloom

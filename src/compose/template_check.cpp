@@ -4,6 +4,7 @@
 #include "page_generator.h"
 #include "template_catalogue.h"
 #include "template_slots.h"
+#include "thanks_page.h"
 #include "utils/conversions.h"
 #include "utils/errors.h"
 #include "utils/file_io.h"
@@ -120,30 +121,93 @@ bool isWholeNumberIn(const std::string& value, int low, int high) {
     return number >= low && number <= high;
 }
 
+std::string lineAt(const std::string& text, size_t offset) {
+    return std::to_string(std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(offset), '\n') + 1);
+}
+
+void checkPictureSlot(const TemplateSlot& slot, const std::string& where, bool inHead,
+                      std::vector<std::string>& problems) {
+    if (inHead) {
+        problems.push_back(where + " stands in the head, where a browser shows no picture");
+    }
+    for (const char* side : {"width", "height"}) {
+        if (!isWholeNumberIn(slot.attribute(side).value_or(""), 1, kMaxPictureSlotSide)) {
+            problems.push_back(where + " needs a " + side + " in whole pixels from 1 to " +
+                               std::to_string(kMaxPictureSlotSide) + ", the size the page shows the picture at");
+        }
+    }
+    if (const auto fold = slot.attribute("fold"); fold && *fold != "above" && *fold != "below") {
+        problems.push_back(where + " has fold=\"" + *fold + "\": write above (the default) or below");
+    }
+}
+
+void checkClass(const TemplateSlot& slot, const std::string& where, std::vector<std::string>& problems) {
+    if (const auto cssClass = slot.attribute("class");
+        cssClass && !std::all_of(cssClass->begin(), cssClass->end(),
+                                 [](char c) { return isNameChar(c) || c == '-' || c == ' '; })) {
+        problems.push_back(where + " has a class that is not class names separated by spaces");
+    }
+}
+
+// The thank-you layout's content: its own slots (a picture, the download, the "back to" link) and its texts.
+void checkThanksLayout(const std::string& text, const TemplateSlot& layout, std::vector<std::string>& problems) {
+    const std::string where = "line " + lineAt(text, layout.begin) + ": the thank-you layout %%THANKS%%";
+    if (!layout.closed) {
+        problems.push_back(where + " has no end tag %%/THANKS%%: the thank-you page gets a plain layout instead");
+        return;
+    }
+    if (!HasThanksLayout(text)) {
+        problems.push_back(where + " does not stand between <body> and </body>: the thank-you page gets a plain "
+                                   "layout instead");
+    }
+    const std::string content = text.substr(layout.fallbackBegin, layout.fallbackEnd - layout.fallbackBegin);
+    const SlotReading inner = ReadTemplateSlots(content);
+    problems.insert(problems.end(), inner.problems.begin(), inner.problems.end());
+    for (const TemplateSlot& slot : inner.found) {
+        const std::string slotWhere =
+            "line " + lineAt(text, layout.fallbackBegin + slot.begin) + ": the slot %%" + slot.name + " ...%%";
+        if (slot.name == "PICTURE") {
+            checkPictureSlot(slot, slotWhere, false, problems);
+        } else if (slot.name == "THANKS") {
+            problems.push_back(slotWhere + " stands inside the thank-you layout: layouts do not nest");
+        }
+        checkClass(slot, slotWhere, problems);
+    }
+    for (const std::string_view placeholder : {kThanksHeadlinePlaceholder, kThanksTextPlaceholder}) {
+        if (content.find(placeholder) == std::string::npos) {
+            problems.push_back(where + " does not use " + std::string(placeholder));
+        }
+    }
+}
+
 void checkSlots(const std::string& text, std::vector<std::string>& problems) {
     const SlotReading reading = ReadTemplateSlots(text);
     problems.insert(problems.end(), reading.problems.begin(), reading.problems.end());
     const size_t headEnd = AsciiLowered(text).find("</head>");
+    std::string layoutContents;
+    bool layoutSeen = false;
     for (const TemplateSlot& slot : reading.found) {
-        const std::string line =
-            std::to_string(std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(slot.begin), '\n') + 1);
-        const std::string where = "line " + line + ": the slot %%" + slot.name + " ...%%";
-        if (headEnd == std::string::npos || slot.begin < headEnd) {
-            problems.push_back(where + " stands in the head, where a browser shows no picture");
-        }
-        for (const char* side : {"width", "height"}) {
-            if (!isWholeNumberIn(slot.attribute(side).value_or(""), 1, kMaxPictureSlotSide)) {
-                problems.push_back(where + " needs a " + side + " in whole pixels from 1 to " +
-                                   std::to_string(kMaxPictureSlotSide) + ", the size the page shows the picture at");
+        const std::string where = "line " + lineAt(text, slot.begin) + ": the slot %%" + slot.name + " ...%%";
+        if (slot.name == "PICTURE") {
+            checkPictureSlot(slot, where, headEnd == std::string::npos || slot.begin < headEnd, problems);
+        } else if (slot.name == "THANKS") {
+            if (layoutSeen) {
+                problems.push_back(where + " is a second thank-you layout: only the first is used");
+                continue;
             }
+            layoutSeen = true;
+            checkThanksLayout(text, slot, problems);
+            layoutContents = text.substr(slot.fallbackBegin, slot.fallbackEnd - slot.fallbackBegin);
+        } else {
+            problems.push_back(where + " stands outside the thank-you layout (%%THANKS%% ... %%/THANKS%%), where "
+                                       "nothing fills it");
         }
-        if (const auto fold = slot.attribute("fold"); fold && *fold != "above" && *fold != "below") {
-            problems.push_back(where + " has fold=\"" + *fold + "\": write above (the default) or below");
-        }
-        if (const auto cssClass = slot.attribute("class");
-            cssClass && !std::all_of(cssClass->begin(), cssClass->end(),
-                                     [](char c) { return isNameChar(c) || c == '-' || c == ' '; })) {
-            problems.push_back(where + " has a class that is not class names separated by spaces");
+        checkClass(slot, where, problems);
+    }
+    for (const std::string_view placeholder : {kThanksHeadlinePlaceholder, kThanksTextPlaceholder}) {
+        if (countOf(text, placeholder) > countOf(layoutContents, placeholder)) {
+            problems.push_back(std::string(placeholder) +
+                               " stands outside the thank-you layout: it stays in the page as written");
         }
     }
 }
@@ -185,8 +249,17 @@ void checkBundledRules(const std::filesystem::path& path, const std::string& tex
     if (!matches(head, R"(<link\s+rel="icon"\s+href="data:[^"]*">)")) {
         problems.push_back("has no favicon that needs no request (<link rel=\"icon\" href=\"data:,\">)");
     }
-    if (ReadTemplateSlots(text).found.empty()) {
+    const std::vector<TemplateSlot> slots = ReadTemplateSlots(text).found;
+    const auto hasSlot = [&](std::string_view name) {
+        return std::any_of(slots.begin(), slots.end(), [&](const TemplateSlot& slot) { return slot.name == name; });
+    };
+    if (!hasSlot("PICTURE")) {
         problems.push_back("has no picture slot (%%PICTURE width=\"...\" height=\"...\"%%)");
+    }
+    if (!HasThanksLayout(text)) {
+        problems.push_back("has no thank-you layout (%%THANKS%% ... %%/THANKS%% in the body)");
+    } else if (ThanksTemplate(text, TextEncoding::Utf8).find("%%DOWNLOAD") == std::string::npos) {
+        problems.push_back("has no download slot (%%DOWNLOAD%%) in its thank-you layout");
     }
     if (!matches(text, R"(@media\b)")) {
         problems.push_back("has no media query for small screens");
@@ -265,7 +338,18 @@ const std::vector<std::string>& KnownPlaceholders() {
 }
 
 std::vector<std::string> UnknownPlaceholders(std::string_view templateBytes) {
-    static const std::unordered_set<std::string> known(KnownPlaceholders().begin(), KnownPlaceholders().end());
+    // The 29, the thank-you page's texts, and the slots written bare.
+    static const std::unordered_set<std::string> known = [] {
+        std::unordered_set<std::string> names(KnownPlaceholders().begin(), KnownPlaceholders().end());
+        names.emplace(kThanksHeadlinePlaceholder);
+        names.emplace(kThanksTextPlaceholder);
+        for (const SlotKind& kind : KnownSlots()) {
+            if (kind.required.empty()) {
+                names.insert("%%" + std::string(kind.name) + "%%");
+            }
+        }
+        return names;
+    }();
     std::vector<std::string> unknown;
     std::unordered_set<std::string> seen;
     for (std::string& name : placeholdersIn(templateBytes)) {

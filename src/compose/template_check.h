@@ -12,13 +12,15 @@ namespace optiloom {
 // The 29 placeholders the generator replaces, in the order of its steps.
 const std::vector<std::string>& KnownPlaceholders();
 
-// Every %%NAME%% in the template (NAME: letters, digits, "_") that is not one of KnownPlaceholders, once each, in
+// Every %%NAME%% in the template (NAME: letters, digits, "_") that is not one of KnownPlaceholders, the thank-you
+// page's %%THANKSHEADLINE%% and %%THANKSTEXT%% or a slot written bare (%%THANKS%%), once each, in
 // the order of first appearance. The generator leaves them in the page as written.
 std::vector<std::string> UnknownPlaceholders(std::string_view templateBytes);
 
 struct TemplateCheckOptions {
     // Also the rules the bundled templates keep: printable ASCII only, nothing loaded from another host, a favicon
-    // that needs no request, a media query for small screens, not named "Template 1".
+    // that needs no request, a media query for small screens, a picture slot, a thank-you layout with a download
+    // slot, not named "Template 1".
     bool bundledRules = false;
 };
 

@@ -40,11 +40,20 @@ std::optional<StartTag> readStartTag(std::string_view text, std::size_t at, std:
     while (i < text.size() && isNameChar(text[i])) {
         ++i;
     }
-    if (i == at + 2 || i >= text.size() || !isBlank(text[i])) {
+    if (i == at + 2 || i >= text.size()) {
         return std::nullopt;
     }
     StartTag tag;
     tag.name = std::string(text.substr(at + 2, i - at - 2));
+    // A slot that needs no attribute may be written bare, %%NAME%%; any other bare name is a placeholder.
+    if (const SlotKind* kind = findKind(tag.name);
+        kind != nullptr && kind->required.empty() && text.substr(i, 2) == "%%") {
+        tag.end = i + 2;
+        return tag;
+    }
+    if (!isBlank(text[i])) {
+        return std::nullopt;
+    }
     const auto unreadable = [&](const std::string& why) {
         const std::size_t close = text.find("%%", at + 2);
         const std::string shown(text.substr(at, close == std::string_view::npos ? 40 : close + 2 - at));
@@ -118,6 +127,9 @@ std::pair<std::size_t, std::size_t> lineOf(std::string_view text, std::size_t be
 const std::vector<SlotKind>& KnownSlots() {
     static const std::vector<SlotKind> kinds = {
         {"PICTURE", {"width", "height", "class", "style", "fold"}, {"width", "height"}},
+        {"THANKS", {}, {}},
+        {"DOWNLOAD", {"class", "style"}, {}},
+        {"THANKSLINK", {"class", "style"}, {}},
     };
     return kinds;
 }
@@ -196,6 +208,7 @@ SlotReading ReadTemplateSlots(std::string_view text) {
             slot.fallbackEnd = std::max(endLine, slot.fallbackBegin);
             slot.end = close + endTag.size();
             slot.removedEnd = endLineEnd;
+            slot.closed = true;
         } else {
             slot.fallbackEnd = slot.fallbackBegin;
             slot.end = tag->end;
@@ -216,7 +229,11 @@ std::string FillTemplateSlots(std::string_view text,
     page.reserve(text.size());
     std::size_t copied = 0;
     for (const TemplateSlot& slot : reading.found) {
-        if (const std::optional<std::string> filled = fill(slot)) {
+        const std::optional<std::string> filled = fill(slot);
+        if (filled && filled->empty()) {
+            page.append(text.substr(copied, slot.removedBegin - copied));
+            copied = slot.removedEnd;
+        } else if (filled) {
             page.append(text.substr(copied, slot.begin - copied));
             page.append(*filled);
             copied = slot.end;

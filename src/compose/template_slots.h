@@ -37,6 +37,8 @@ struct TemplateSlot {
     // The bytes an unfilled slot gives up: from the start of a lone start tag's line, to after a lone end tag's.
     std::size_t removedBegin = 0;
     std::size_t removedEnd = 0;
+    // Whether its end tag %%/NAME%% was found.
+    bool closed = false;
 
     // The value of an attribute, or none.
     std::optional<std::string> attribute(std::string_view name) const;
@@ -51,7 +53,8 @@ struct SlotReading {
 
 // Every well-formed slot of a known kind, in the order of the template. A start tag is %% and the slot's name
 // (A-Z, 0-9, _), then one or more attributes name="value" (name: a-z and -; the value without ", %% or a line break),
-// separated by blanks, then %%. The end tag %%/NAME%% is optional; slots do not nest.
+// separated by blanks, then %%; a slot of a kind that needs no attribute may be written bare, %%NAME%%. The end tag
+// %%/NAME%% is optional; slots do not nest (the slots inside a thank-you layout are read from its content).
 SlotReading ReadTemplateSlots(std::string_view templateBytes);
 
 // Whether the template holds a start tag of a known slot kind at all (a quick look before reading it).
@@ -60,7 +63,7 @@ bool HasTemplateSlots(std::string_view templateBytes);
 // The template with every slot of ReadTemplateSlots replaced: by fill(slot) where that gives a text (the tags and
 // the fallback between them give way to it), otherwise by its fallback alone. A tag that stands alone on its line
 // (only blanks beside it) goes with its line, so a template with an unfilled slot makes the same page it made
-// before it had the slot.
+// before it had the slot; a slot filled with the empty text goes as a whole, its lone tags' lines with it.
 std::string FillTemplateSlots(std::string_view templateBytes,
                               const std::function<std::optional<std::string>(const TemplateSlot&)>& fill);
 

@@ -50,9 +50,12 @@ std::string tokenOf(std::string_view address) {
     return std::string(address.substr(slash + 1, end == std::string_view::npos ? end : end - slash - 1));
 }
 
+// The name after the token: a file of a files folder keeps its folder ("squeeze-files/cover.webp").
 std::string nameOf(std::string_view address) {
-    const std::size_t slash = address.rfind('/');
-    return slash == std::string_view::npos ? std::string() : std::string(address.substr(slash + 1));
+    const std::size_t scheme = address.find("://");
+    const std::size_t host = scheme == std::string_view::npos ? scheme : address.find('/', scheme + 3);
+    const std::size_t token = host == std::string_view::npos ? host : address.find('/', host + 1);
+    return token == std::string_view::npos ? std::string() : std::string(address.substr(token + 1));
 }
 
 } // namespace

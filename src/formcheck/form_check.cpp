@@ -19,9 +19,16 @@ std::vector<FormFinding> Checker::run() {
     fields();
     services();
     notes();
+    phoneWidths();
     std::stable_sort(m_found.begin(), m_found.end(),
                      [](const FormFinding& a, const FormFinding& b) { return a.severity < b.severity; });
     return std::move(m_found);
+}
+
+void Checker::phoneWidths() {
+    for (const std::string& message : m_phoneWidth.findings()) {
+        add(FindingSeverity::Warning, FormFindingKind::WiderThanPhone, message);
+    }
 }
 
 void Checker::add(FindingSeverity severity, FormFindingKind kind, std::string message) {

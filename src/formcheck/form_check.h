@@ -44,6 +44,7 @@ enum class FormFindingKind {
     DuplicateId,            // an id used more than once
     UnlabelledField,        // fields the visitor fills with no label
     PlaceholderOnlyLabel,   // fields whose only label is a placeholder
+    WiderThanPhone,         // a fixed width or minimum width that makes the page wider than a phone's screen
     NotHtmlCode,     // PHP, ASP, template tags or framework code, which a static page shows as text or not at all
     Honeypot,        // a hidden trap field for robots, which must stay
     ThirdPartyHosts, // the other sites the code makes visitors' browsers load from

@@ -4,6 +4,7 @@
 
 #include "formcheck/email_services.h"
 #include "formcheck/form_check.h"
+#include "formcheck/phone_width.h"
 #include "html/html_tokenizer.h"
 #include "html/web_address.h"
 
@@ -86,7 +87,7 @@ struct OpenElement {
 // One pass over the code gathers forms, fields, hosts and markers; then each kind of finding is worked out.
 class Checker {
 public:
-    Checker(std::string_view code, const std::stop_token* stop) : m_code(code), m_stop(stop) {}
+    Checker(std::string_view code, const std::stop_token* stop) : m_code(code), m_stop(stop), m_phoneWidth(code) {}
 
     std::vector<FormFinding> run();
 
@@ -133,6 +134,7 @@ private:
     static std::string listed(const std::vector<std::string>& names);
     void fields();
     void services();
+    void phoneWidths();
 
     // The service the code signs visitors up with: by the form's action, the shape of a self-hosted one (Sendy,
     // listmonk), its markup, or its script.
@@ -149,6 +151,7 @@ private:
     std::string_view m_code;
     const std::stop_token* m_stop;
     std::size_t m_visited = 0;
+    PhoneWidthReader m_phoneWidth;
     std::vector<FormFinding> m_found;
 
     std::vector<Form> m_forms;

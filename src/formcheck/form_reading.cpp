@@ -39,6 +39,7 @@ void Checker::text(const HtmlToken& token) {
         scriptText(token.text);
     } else if (m_inStyle) {
         styleHosts(token.text);
+        m_phoneWidth.styleSheet(token.text, token.offset);
     } else {
         templateTags(token.text, token.offset);
     }
@@ -222,6 +223,7 @@ void Checker::startTag(const HtmlToken& tag) {
     frameworkAttributes(tag);
     markers(tag);
     tagShape(tag);
+    m_phoneWidth.startTag(tag);
     if (const std::string* style = tag.attribute("style")) {
         styleHosts(*style);
     }

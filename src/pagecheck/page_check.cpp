@@ -7,6 +7,7 @@
 #include "html/template_backgrounds.h"
 #include "html/web_address.h"
 #include "pagecheck/color_contrast.h"
+#include "pagecheck/thanks_check.h"
 #include "pagecheck/visitor_fonts.h"
 #include "settings/colors.h"
 #include "utils/conversions.h"
@@ -523,7 +524,11 @@ std::vector<PageFinding> checkPageFromFolder(const TemplateFolders& templates, c
         return {{FindingSeverity::PageBroken, "no-page", EmptyPageMessage(settings.cbxTemplates), WizardStep::Step1,
                  std::string(kTemplateInput)}};
     }
-    return checkPage(page, settings, form);
+    std::vector<PageFinding> findings = checkPage(page, settings, form);
+    std::ranges::move(CheckThanksFromFolder(templates, settings, findings), std::back_inserter(findings));
+    std::stable_sort(findings.begin(), findings.end(),
+                     [](const PageFinding& a, const PageFinding& b) { return a.severity < b.severity; });
+    return findings;
 }
 
 } // namespace

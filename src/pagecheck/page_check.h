@@ -49,7 +49,8 @@ std::vector<PageFinding> CheckPage(std::string_view page, const TPageSettings& s
 // The same, running the form code check itself.
 std::vector<PageFinding> CheckPage(std::string_view page, const TPageSettings& settings);
 
-// CheckPage on the page Finish would write (PageFileFromFolder); one page-broken finding when no page comes out.
+// CheckPage on the page Finish would write (PageFileFromFolder), with the thank-you page's findings
+// (CheckThanksFromFolder); one page-broken finding when no page comes out.
 // Throws FileError as PageFileFromFolder.
 std::vector<PageFinding> CheckPageFromFolder(const TemplateFolders& templates, const TPageSettings& settings,
                                              const CheckedFormCode& form);

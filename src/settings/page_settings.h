@@ -62,6 +62,18 @@ struct TPageSettings {
     std::string edtIcon;
     std::string edtPageAddress;
 
+    // Step 6: the thank-you page written beside the page, for the moment the visitor's address is accepted (single
+    // opt-in) or confirmed (double opt-in). Empty headline and text stand for the defaults of the opt-in
+    // ("Double" or "Single"); the download and the "back to" link are left out when empty.
+    bool chkThanks = true;
+    std::string cbxThanksOptIn = "Double";
+    std::string memThanksHeadline;
+    std::string memThanksText;
+    std::string edtDownload;
+    std::string edtDownloadText;
+    std::string edtThanksLink;
+    std::string edtThanksLinkText;
+
     // The last page: what to do with the finished page. Exactly one of the two choices is set.
     bool rbtSaveWeb = true;
     std::string edtFilename = "squeeze.htm";

@@ -68,6 +68,16 @@ constexpr SettingsField kAddedFields[] = {
     textField("Icon", FieldKind::Line, &P::edtIcon, "the picture the page's icons are made from"),
     textField("PageAddress", FieldKind::Line, &P::edtPageAddress,
               "the page's public address (https://...), for the share card's absolute addresses"),
+    flagField("Thanks", &P::chkThanks, "False: no thank-you page beside the page (written by default)"),
+    textField("ThanksOptIn", FieldKind::Line, &P::cbxThanksOptIn,
+              "Double (the default) or Single: which texts the thank-you page has unless typed"),
+    textField("ThanksHeadline", FieldKind::Text, &P::memThanksHeadline, "the thank-you page's headline (HTML)"),
+    textField("ThanksText", FieldKind::Text, &P::memThanksText, "the thank-you page's text (HTML)"),
+    textField("Download", FieldKind::Line, &P::edtDownload,
+              "a file the thank-you page offers for download (PDF, EPUB, ZIP, MP3, ...)"),
+    textField("DownloadText", FieldKind::Line, &P::edtDownloadText, "the download link's words (plain text)"),
+    textField("ThanksLink", FieldKind::Line, &P::edtThanksLink, "the thank-you page's \"back to\" address"),
+    textField("ThanksLinkText", FieldKind::Line, &P::edtThanksLinkText, "the \"back to\" link's words"),
 };
 
 } // namespace

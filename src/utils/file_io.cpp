@@ -213,6 +213,25 @@ std::string ReadFileBytes(const fs::path& path, std::uintmax_t maxBytes) {
     return bytes;
 }
 
+void CheckWritableTarget(const fs::path& target) {
+    // The system reads a name only up to a NUL: the file written would be another.
+    if (target.native().find('\0') != std::string::npos) {
+        throw FileError("Cannot create file", target, SystemReason(EINVAL));
+    }
+    const fs::path file = finalTarget(target);
+    if (const std::optional<std::string> why = notRegularFile(file)) {
+        throw FileError("Cannot replace file", target, *why);
+    }
+    const fs::path folder = file.has_parent_path() ? file.parent_path() : fs::path(".");
+    struct stat info {};
+    if (::stat(folder.c_str(), &info) != 0) {
+        throw FileError("Cannot create file", target, SystemReason(errno));
+    }
+    if (!S_ISDIR(info.st_mode)) {
+        throw FileError("Cannot create file", target, SystemReason(ENOTDIR));
+    }
+}
+
 void WriteFileAtomic(const fs::path& target, std::string_view bytes) {
     RequireNameWithoutNul(target, "Cannot create file");
     const fs::path file = finalTarget(target);

@@ -34,6 +34,11 @@ std::string ReadFileBytes(const std::filesystem::path& path, std::uintmax_t maxB
 // write ("File too large") instead of killing the process.
 void WriteFileAtomic(const std::filesystem::path& target, std::string_view bytes);
 
+// Throws the FileError WriteFileAtomic would throw before it writes anything: a target that is no regular file, a
+// folder for it that is missing or no folder, a name holding a NUL. For writers of several files that must not start
+// when the last cannot be written.
+void CheckWritableTarget(const std::filesystem::path& target);
+
 // Copies the regular file source to the new file target, flushed to disk, with what the umask leaves of 0666.
 // FileError names the file that could not be read or written; a partly written target is removed.
 void CopyFileFlushed(const std::filesystem::path& source, const std::filesystem::path& target);

@@ -334,6 +334,28 @@ TEST_F(CliPreviewTest, generatePreview_servesThePageFileToTheBrowserAndExitsOnce
     EXPECT_FALSE(fs::exists(dir.path() / "Output")) << "a preview writes nothing";
 }
 
+TEST_F(CliPreviewTest, generatePreviewDevices_opensTheViewAtThreeWidths) {
+    // A browser that fetches the view, then the page its frames show.
+    const fs::path browser = desktop.root() / "bin" / "fetching-browser";
+    desktop.write(browser, "#!/bin/sh\npython3 -c 'import sys, urllib.request; "
+                           "view = urllib.request.urlopen(sys.argv[1], timeout=30).read(); "
+                           "urllib.request.urlopen(sys.argv[1].rsplit(\"/\", 1)[0] + \"/preview.html\", timeout=30); "
+                           "open(sys.argv[2], \"wb\").write(view)' \"$1\" \"" +
+                               fetched.string() + ".tmp\" </dev/null >/dev/null 2>&1 && mv \"" + fetched.string() +
+                               ".tmp\" \"" + fetched.string() + "\"\n");
+    fs::permissions(browser, fs::perms::owner_all);
+    const RunResult result = generate({"--template", "Offer", "--preview", "--devices"});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_TRUE(result.out.ends_with("/devices.html\n")) << result.out;
+    for (int i = 0; i < 2000 && !fs::exists(fetched); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_TRUE(fs::exists(fetched));
+    EXPECT_NE(ReadFileBytes(fetched).find("<iframe src=\"preview.html\" width=\"390\" height=\"844\""),
+              std::string::npos);
+    EXPECT_EQ(generate({"--template", "Offer", "--devices"}).status, 2);
+}
+
 TEST_F(CliTest, generatePreview_withoutABrowser_failsAtOnce) {
     const test::FakeDesktop emptyDesktop;
     const RunResult result = generate({"--template", "Offer", "--preview"});
@@ -522,11 +544,13 @@ TEST_F(CliTest, generate_whatIsNoRegularFileIsRefusedAndStaysAsItWas) {
         if (!test::MakeSpecialFile(page, kind) || !test::MakeSpecialFile(other, kind)) {
             continue;
         }
-        for (const std::vector<std::string>& args : {std::vector<std::string>{},
-                                                     {"--output", other.string()},
-                                                     {"--save-settings", other.string(), "--stdout"}}) {
-            const RunResult result = generate(args);
+        for (std::vector<std::string> args : {std::vector<std::string>{},
+                                              {"--output", other.string()},
+                                              {"--save-settings", other.string(), "--stdout"}}) {
             const fs::path target = args.empty() ? page : other;
+            // The page alone: the thank-you page beside it is written before it.
+            args.insert(args.end(), {"--set", "Thanks=False"});
+            const RunResult result = generate(args);
             EXPECT_EQ(result.status, 1) << result.err;
             EXPECT_TRUE(contains(result.err, "\"" + target.string() + "\": " + test::RefusalReason(kind)))
                 << result.err;
@@ -566,8 +590,17 @@ TEST_F(CliTest, generate_aFileSizeLimitFailsWithAMessageAndLeavesNoTemporaryFile
     const fs::path other = dir.write("other.htm", "the old other page");
     for (const std::vector<std::string>& mode :
          {std::vector<std::string>{}, {"--output", other.string()}, {"--save-settings", other.string(), "--stdout"}}) {
-        std::vector<std::string> command{"/usr/bin/prlimit", "--fsize=4096",      OPTILOOM_CLI_PATH, "generate",
-                                         "--app-dir",        dir.path().string(), "--set",           big};
+        // The page alone: the thank-you page beside it is written before it.
+        std::vector<std::string> command{"/usr/bin/prlimit",
+                                         "--fsize=4096",
+                                         OPTILOOM_CLI_PATH,
+                                         "generate",
+                                         "--app-dir",
+                                         dir.path().string(),
+                                         "--set",
+                                         big,
+                                         "--set",
+                                         "Thanks=False"};
         command.insert(command.end(), mode.begin(), mode.end());
         const RunResult result = test::RunProgram(command);
         EXPECT_EQ(result.status, 1) << "killed by SIGXFSZ when not 1: " << result.status;

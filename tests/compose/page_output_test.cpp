@@ -25,6 +25,8 @@ struct AppFolder {
         settings.cbxTemplates = "Offer";
         settings.edtTitle = "T";
         settings.memHeadline = "line one\nline two";
+        // The page alone (the thank-you page beside it has tests of its own).
+        settings.chkThanks = false;
     }
     fs::path output() const { return dir.path() / "Output"; }
 };

@@ -3,6 +3,7 @@
 #include "compose/page_pictures.h"
 #include "compose/template_check.h"
 #include "compose/template_slots.h"
+#include "support/bundled_templates.h"
 #include "support/occurrences.h"
 #include "support/temp_dir.h"
 #include "utils/conversions.h"
@@ -209,24 +210,12 @@ TEST(HeadPictureTags, absoluteAddresses) {
     EXPECT_EQ(AbsoluteAddress("squeeze.htm", "b.jpg"), "");
 }
 
-// The bundled templates, each read from the source tree.
-std::vector<fs::path> bundledTemplates() {
-    std::vector<fs::path> paths;
-    for (const auto& entry : fs::directory_iterator(OPTILOOM_TEMPLATES_DIR)) {
-        if (entry.path().extension() == ".tem") {
-            paths.push_back(entry.path());
-        }
-    }
-    std::sort(paths.begin(), paths.end());
-    return paths;
-}
-
 TEST(BundledTemplates, withoutAPicture_makeThePageTheyMadeBeforeTheSlot) {
     TPageSettings settings;
     settings.edtTitle = "Title";
     settings.memHeadline = "Headline";
     const std::regex slotLine(R"([ \t]*%%/?PICTURE[^\n]*\n)");
-    for (const fs::path& path : bundledTemplates()) {
+    for (const fs::path& path : test::BundledTemplatePaths()) {
         SCOPED_TRACE(path.filename().string());
         const std::string text = ReadFileBytes(path);
         const std::string withoutSlot = std::regex_replace(text, slotLine, "");
@@ -236,7 +225,7 @@ TEST(BundledTemplates, withoutAPicture_makeThePageTheyMadeBeforeTheSlot) {
 }
 
 TEST(BundledTemplates, withAPicture_showItOnceInTheBodyAndPassTheCheck) {
-    for (const fs::path& path : bundledTemplates()) {
+    for (const fs::path& path : test::BundledTemplatePaths()) {
         SCOPED_TRACE(path.filename().string());
         const std::string page = GeneratePage(ReadFileBytes(path), TPageSettings{}, withPicture(1200, 1600, "Cover"));
         EXPECT_EQ(test::CountOf(page, "<img src=\"squeeze-files/cover-3fa9c2.webp\""), 1u);

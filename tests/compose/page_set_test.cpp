@@ -197,6 +197,8 @@ TEST(FinishPage, writesThePageSetAndRemovesAStaleFilesFolder) {
     TPageSettings settings;
     settings.cbxTemplates = "Offer";
     settings.edtTitle = "T";
+    // The page alone (the thank-you page beside it has tests of its own).
+    settings.chkThanks = false;
     const PageOutputResult result = FinishPage(dir.appDir(), settings);
     ASSERT_EQ(result.outcome, OutputOutcome::Saved) << result.message;
     EXPECT_EQ(listing(dir.path() / "Output"), std::set<std::string>{"squeeze.htm"});

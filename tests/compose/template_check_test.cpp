@@ -108,7 +108,22 @@ INSTANTIATE_TEST_SUITE_P(
                   replaced(replaced(goodTemplate(), "%%METATAGS%%", ""), "<body>", "<body>%%METATAGS%%"),
                   "%%METATAGS%% in the head"},
         CheckCase{"unclosedComment", goodTemplate("<!-- footer\n"), "comment \"<!--\" is never closed"},
-        CheckCase{"unclosedStyle", goodTemplate("<STYLE>p {}\n"), "<style> is never closed"}),
+        CheckCase{"unclosedStyle", goodTemplate("<STYLE>p {}\n"), "<style> is never closed"},
+        CheckCase{"thanksLayoutWithoutEndTag", goodTemplate("%%THANKS%%\n<h1>%%THANKSHEADLINE%%</h1>\n"),
+                  "the thank-you layout %%THANKS%% has no end tag %%/THANKS%%"},
+        CheckCase{"thanksLayoutWithoutText", goodTemplate("%%THANKS%%\n<h1>%%THANKSHEADLINE%%</h1>\n%%/THANKS%%\n"),
+                  "the thank-you layout %%THANKS%% does not use %%THANKSTEXT%%"},
+        CheckCase{"downloadOutsideTheLayout", goodTemplate("%%DOWNLOAD class=\"button\"%%\n"),
+                  "the slot %%DOWNLOAD ...%% stands outside the thank-you layout"},
+        CheckCase{"thanksTextOutsideTheLayout", goodTemplate("<p>%%THANKSTEXT%%</p>\n"),
+                  "%%THANKSTEXT%% stands outside the thank-you layout"},
+        CheckCase{"secondThanksLayout",
+                  goodTemplate("%%THANKS%%\n<h1>%%THANKSHEADLINE%%</h1>%%THANKSTEXT%%\n%%/THANKS%%\n"
+                               "%%THANKS%%\n%%/THANKS%%\n"),
+                  "is a second thank-you layout: only the first is used"},
+        CheckCase{"pictureInTheLayoutWithoutSize",
+                  goodTemplate("%%THANKS%%\n%%THANKSHEADLINE%%%%THANKSTEXT%%\n%%PICTURE class=\"c\"%%\n%%/THANKS%%\n"),
+                  "the slot %%PICTURE ...%% needs the attribute width"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(TemplateCheck, missingOrOversizedPreview_isReported) {

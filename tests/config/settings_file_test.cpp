@@ -147,7 +147,15 @@ TEST(SettingsFile, defaultsAreWrittenAsTheThirtyEntriesThenTheAddedOnes) {
                                  "<%%PictureDecorative%%>0<%%/PictureDecorative%%>\r\n"
                                  "<%%CardPicture%%><%%/CardPicture%%>\r\n"
                                  "<%%Icon%%><%%/Icon%%>\r\n"
-                                 "<%%PageAddress%%><%%/PageAddress%%>\r\n";
+                                 "<%%PageAddress%%><%%/PageAddress%%>\r\n"
+                                 "<%%Thanks%%>-1<%%/Thanks%%>\r\n"
+                                 "<%%ThanksOptIn%%>Double<%%/ThanksOptIn%%>\r\n"
+                                 "<%%ThanksHeadline%%><%%/ThanksHeadline%%>\r\n"
+                                 "<%%ThanksText%%><%%/ThanksText%%>\r\n"
+                                 "<%%Download%%><%%/Download%%>\r\n"
+                                 "<%%DownloadText%%><%%/DownloadText%%>\r\n"
+                                 "<%%ThanksLink%%><%%/ThanksLink%%>\r\n"
+                                 "<%%ThanksLinkText%%><%%/ThanksLinkText%%>\r\n";
     EXPECT_EQ(EncodeSettingsFile(TPageSettings{}), expected);
 }
 

@@ -34,6 +34,8 @@ STAND_INS = {
     "my-form.html": '<form method="post" action="https://lists.example.org/subscribe">\n'
                     '<label for="email">E-mail</label> <input type="email" id="email" name="email">\n'
                     '<input type="submit" value="Send me the report">\n</form>\n',
+    # The lead magnet a reader offers on the thank-you page.
+    "report.pdf": "%PDF-1.4\n% the reader's report\n",
 }
 TIMEOUT_SECONDS = 180
 

@@ -335,7 +335,10 @@ const std::vector<Case>& cases() {
         {"EmailOctopus script", kEmailOctopusScript, {Kind::Service, Kind::ScriptOnlyForm, Kind::ThirdPartyHosts}},
         {"EmailOctopus form", kEmailOctopusForm, {Kind::AllWell, Kind::Honeypot}},
         {"Buttondown form", kButtondown, {Kind::AllWell}},
-        {"Substack iframe", kSubstack, {Kind::IframeWithoutTitle, Kind::IframeEmbed, Kind::ThirdPartyHosts}},
+        // Its frame is 480 px wide, more than a phone's screen.
+        {"Substack iframe",
+         kSubstack,
+         {Kind::IframeWithoutTitle, Kind::WiderThanPhone, Kind::IframeEmbed, Kind::ThirdPartyHosts}},
         {"beehiiv iframe with a title", kBeehiiv, {Kind::IframeEmbed, Kind::ThirdPartyHosts}},
         {"Klaviyo embedded form", kKlaviyo, {Kind::Service, Kind::ScriptOnlyForm, Kind::ThirdPartyHosts}},
         {"Klaviyo script alone is pop-ups",
@@ -603,7 +606,7 @@ TEST(FormCheck, messagesNameTheProblem) {
               "The form exists only as a script loaded from the network (forms.aweber.com): it will not show when "
               "the page is opened offline, and some web hosts strip scripts. Use your service's plain HTML form "
               "code if it offers one.");
-    EXPECT_EQ(messages(kSubstack)[1], "The sign-up form is a frame from Substack (example.substack.com): it works on "
+    EXPECT_EQ(messages(kSubstack)[2], "The sign-up form is a frame from Substack (example.substack.com): it works on "
                                       "the page, but its fields cannot be checked from here.");
     EXPECT_EQ(messages(kMailchimp)[1], "The hidden field \"b_0123456789abcdef_abcdef0123\" is a trap for robots: "
                                        "visitors never see it. Leave it in the code, or the service may take sign-ups "

@@ -82,7 +82,11 @@ TEST_F(OutputTest, saveModeWritesThePageFileAndConfirmsWithItsFullPath) {
         expectOneMessage(MessageBox::Kind::Information, QStringLiteral("Information"),
                          QStringLiteral("You have successful saved your file as:\n\r") + QString::fromUtf8(path));
     }
-    EXPECT_EQ(outputEntries(), (std::set<std::string>{"squeeze.htm", " page", "page"}));
+    // Each beside its thank-you page, which Finish writes by default.
+    EXPECT_EQ(outputEntries(), (std::set<std::string>{"squeeze.htm", "squeeze-thanks.htm", " page", " page-thanks",
+                                                      "page", "page-thanks"}));
+    EXPECT_NE(dir.read("Output/squeeze-thanks.htm").find("<title>Check your inbox and confirm your address</title>"),
+              std::string::npos);
     EXPECT_EQ(clipboardText(), QStringLiteral("held before"));
     EXPECT_EQ(window->pageIndex(), 5); // Finish can be pressed again
 }
@@ -92,7 +96,7 @@ TEST_F(OutputTest, savingAgainReplacesTheFileWithoutAsking) {
     click("btnFinish");
     EXPECT_EQ(dir.read("Output/squeeze.htm"), kPage);
     EXPECT_EQ(messages.size(), 1u);
-    EXPECT_EQ(outputEntries(), (std::set<std::string>{"squeeze.htm"}));
+    EXPECT_EQ(outputEntries(), (std::set<std::string>{"squeeze.htm", "squeeze-thanks.htm"}));
 }
 
 TEST_F(OutputTest, aBlankFileNameIsRefusedBeforeAnythingIsMade) {
@@ -236,7 +240,8 @@ TEST_F(OutputTest, aFileNameLeavingOutputIsRefused_typedOrLoaded_anAbsoluteOneSt
         click("btnFinish");
         EXPECT_TRUE(fs::is_regular_file(dir.path() / "Output" / fs::path(name).relative_path()));
     }
-    EXPECT_EQ(outputEntries(), (std::set<std::string>{"abs.htm", "..page.htm", "page..htm"}));
+    EXPECT_EQ(outputEntries(), (std::set<std::string>{"abs.htm", "abs-thanks.htm", "..page.htm", "..page-thanks.htm",
+                                                      "page..htm", "page.-thanks.htm"}));
 }
 
 TEST_F(OutputTest, aFileSizeLimitFailsTheSaveWithAMessageAndLeavesNoTemporaryFile) {
@@ -253,7 +258,8 @@ TEST_F(OutputTest, aFileSizeLimitFailsTheSaveWithAMessageAndLeavesNoTemporaryFil
     EXPECT_EQ(errors[0].kind, QStringLiteral("File error"));
     EXPECT_TRUE(errors[0].message.contains(QStringLiteral("File too large"))) << errors[0].message.toStdString();
     EXPECT_EQ(dir.read("Output/squeeze.htm"), "the old page");
-    EXPECT_EQ(outputEntries(), std::set<std::string>{"squeeze.htm"});
+    // The thank-you page, written before the page, holds none of its long headline and fits the limit.
+    EXPECT_EQ(outputEntries(), (std::set<std::string>{"squeeze.htm", "squeeze-thanks.htm"}));
 }
 
 } // namespace

@@ -164,10 +164,18 @@ const InputCase kInputCases[] = {
          s.chkHBold = true;
      },
      {"contrast-headline"}},
-    {"an empty headline in clWhite has nothing to read",
+    // The thank-you page's headline takes the same colour, and has words.
+    {"an empty headline in clWhite has nothing to read on the page",
      [](TPageSettings& s) {
          s.cbxHColor = colour("clWhite");
          s.memHeadline = " \r\n";
+     },
+     {"thanks-contrast-headline"}},
+    {"an empty headline in clWhite without a thank-you page has nothing to read",
+     [](TPageSettings& s) {
+         s.cbxHColor = colour("clWhite");
+         s.memHeadline = " \r\n";
+         s.chkThanks = false;
      },
      {}},
     {"no bullets in clWhite",

@@ -59,6 +59,8 @@ TPageSettings pageOfSize(size_t bytes) {
     TPageSettings settings;
     settings.cbxTemplates = "Offer";
     settings.memAutoresponder = std::string(bytes, 'x');
+    // The page alone: the thank-you page beside it is written before it and holds no form.
+    settings.chkThanks = false;
     return settings;
 }
 

@@ -26,6 +26,11 @@ struct PagePictureInputs {
 // The picture inputs of the settings; the description as held (put into the page's encoding by the caller).
 PagePictureInputs PictureInputsOf(const TPageSettings& settings);
 
+// What Load says of the picture inputs whose file is not there (relative paths read from base): a line naming
+// each such input and its path as typed, and what to do; empty when every chosen picture is there. The inputs load
+// all the same.
+std::string MissingPicturesMessage(const TPageSettings& settings, const std::filesystem::path& base);
+
 // A file handed on as a data: address, for a page that travels alone (the clipboard).
 std::string EmbedPreparedFile(std::string_view name, std::string_view mediaType, std::string bytes);
 

@@ -34,10 +34,10 @@ protected:
         s.memHeadline = "Get it\r\ntoday";
         s.memAutoresponder = "<form action=\"https://example.com/s\" method=\"post\"></form>";
         window->applySettings(s);
-        for (int page = 1; page < 5; ++page) {
+        for (int page = 1; page < TfrmMain::kLastPage; ++page) {
             click("btnNext");
         }
-        ASSERT_EQ(window->pageIndex(), 5);
+        ASSERT_EQ(window->pageIndex(), TfrmMain::kLastPage);
         QGuiApplication::clipboard()->setText(QStringLiteral("held before"));
     }
 

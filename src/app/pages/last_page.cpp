@@ -49,21 +49,42 @@ QString controlOf(std::string_view input) {
         return QStringLiteral("rbtSaveWeb");
     }
     static constexpr std::pair<std::string_view, const char*> kControls[] = {
-        {"Title", "edtTitle"},           {"Metatags", "memMetatags"},
-        {"Headline", "memHeadline"},     {"Introduction", "memIntroduction"},
-        {"HColor", "cbxHColor"},         {"HFont", "cbxHFont"},
-        {"HSize", "cbxHSize"},           {"IColor", "cbxIColor"},
-        {"IFont", "cbxIFont"},           {"ISize", "cbxISize"},
-        {"BColor", "cbxBColor"},         {"BFont", "cbxBFont"},
-        {"BSize", "cbxBSize"},           {"Bullet1", "memBullet1"},
-        {"Bullet2", "memBullet2"},       {"Bullet3", "memBullet3"},
-        {"Bullet4", "memBullet4"},       {"Bullet5", "memBullet5"},
-        {"Bullet6", "memBullet6"},       {"Autoresponder", "memAutoresponder"},
-        {"Filename", "edtFilename"},     {"HUnderline", "chkHUnderline"},
-        {"HItalic", "chkHItalic"},       {"HBold", "chkHBold"},
-        {"IUnderline", "chkIUnderline"}, {"IItalic", "chkIItalic"},
-        {"IBold", "chkIBold"},           {"BUnderline", "chkBUnderline"},
-        {"BItalic", "chkBItalic"},       {"BBold", "chkBBold"},
+        {"Title", "edtTitle"},
+        {"Metatags", "memMetatags"},
+        {"Headline", "memHeadline"},
+        {"Introduction", "memIntroduction"},
+        {"HColor", "cbxHColor"},
+        {"HFont", "cbxHFont"},
+        {"HSize", "cbxHSize"},
+        {"IColor", "cbxIColor"},
+        {"IFont", "cbxIFont"},
+        {"ISize", "cbxISize"},
+        {"BColor", "cbxBColor"},
+        {"BFont", "cbxBFont"},
+        {"BSize", "cbxBSize"},
+        {"Bullet1", "memBullet1"},
+        {"Bullet2", "memBullet2"},
+        {"Bullet3", "memBullet3"},
+        {"Bullet4", "memBullet4"},
+        {"Bullet5", "memBullet5"},
+        {"Bullet6", "memBullet6"},
+        {"Autoresponder", "memAutoresponder"},
+        {"Filename", "edtFilename"},
+        {"HUnderline", "chkHUnderline"},
+        {"HItalic", "chkHItalic"},
+        {"HBold", "chkHBold"},
+        {"IUnderline", "chkIUnderline"},
+        {"IItalic", "chkIItalic"},
+        {"IBold", "chkIBold"},
+        {"BUnderline", "chkBUnderline"},
+        {"BItalic", "chkBItalic"},
+        {"BBold", "chkBBold"},
+        {"Picture", "edtPicture"},
+        {"PictureAlt", "edtPictureAlt"},
+        {"PictureDecorative", "chkPictureDecorative"},
+        {"CardPicture", "edtCardPicture"},
+        {"Icon", "edtIcon"},
+        {"PageAddress", "edtPageAddress"},
     };
     for (const auto& [key, control] : kControls) {
         if (key == input) {
@@ -73,7 +94,7 @@ QString controlOf(std::string_view input) {
     return {};
 }
 
-// The page of the stack a step is on: Step 1 to Step 4 follow the welcome page, the last page follows them.
+// The page of the stack a step is on: Step 1 to Step 5 follow the welcome page, the last page follows them.
 int pageOf(WizardStep step) {
     return static_cast<int>(step);
 }

@@ -20,7 +20,9 @@ struct PagePictureInputs {
     std::filesystem::path icon;
     std::string pageAddress;
 
-    bool empty() const { return picture.empty() && cardPicture.empty() && icon.empty() && pageAddress.empty(); }
+    bool empty() const { return !namesFiles() && pageAddress.empty(); }
+    // Whether a picture, a card picture or an icon is chosen.
+    bool namesFiles() const { return !picture.empty() || !cardPicture.empty() || !icon.empty(); }
 };
 
 // The picture inputs of the settings; the description as held (put into the page's encoding by the caller).

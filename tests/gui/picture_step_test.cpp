@@ -10,6 +10,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMimeData>
 #include <QPushButton>
 #include <QUrl>
@@ -257,6 +258,32 @@ TEST_F(PictureStepTest, finishPutsTheChosenPictureIntoThePagesFilesFolder) {
     EXPECT_NE(page.find("src=\"squeeze-files/" + webp + "\""), std::string::npos) << page;
     EXPECT_NE(page.find("alt=\"The guide's cover\""), std::string::npos) << page;
     EXPECT_NE(page.find("width=\"320\" height=\"420\""), std::string::npos) << page;
+}
+
+TEST_F(PictureStepTest, aPageCheckFindingOnThePictureLeadsBackToStep5) {
+    TPageSettings s = window->readSettings();
+    s.edtPicture = writePicture("cover.png", 320, 420).toStdString();
+    window->applySettings(s);
+    click("btnStart");
+    for (int page = 1; page < TfrmMain::kLastPage; ++page) {
+        click("btnNext");
+    }
+    auto* list = find<QListWidget>("lstPageCheck");
+    const auto row = [&] {
+        for (int i = 0; i < list->count(); ++i) {
+            if (list->item(i)->text().startsWith(QStringLiteral("The picture has no description"))) {
+                return i;
+            }
+        }
+        return -1;
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return row() >= 0; }, 20000));
+    list->setFocus();
+    list->setCurrentRow(row());
+    QTest::keyClick(list, Qt::Key_Return);
+    EXPECT_EQ(window->pageIndex(), kPicturePage);
+    EXPECT_EQ(focusName(), QStringLiteral("edtPictureAlt"));
+    EXPECT_TRUE(errors.empty());
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "pages/last_page.h"
 
+#include "compose/page_assets.h"
 #include "compose/page_output.h"
 #include "desktop/app_folders.h"
 #include "desktop/launcher.h"
@@ -241,7 +242,8 @@ void LastPage::runPageCheck() {
     TemplateFolders templates = TemplatesOf(m_host.folders());
     // Null when step 4's check failed: the page check then runs the form check itself.
     std::shared_ptr<const CheckedFormCode> form = m_formStep.lastCheck();
-    if (inputBytes(settings) < FormCodeStep::kCheckAtOnceBytes) {
+    // Pictures take a moment to prepare: a page with one is checked on the worker thread.
+    if (inputBytes(settings) < FormCodeStep::kCheckAtOnceBytes && !PictureInputsOf(settings).namesFiles()) {
         showPageFindings(form ? CheckPageFromFolder(templates, settings, *form)
                               : CheckPageFromFolder(templates, settings));
         return;

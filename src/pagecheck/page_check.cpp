@@ -549,10 +549,7 @@ std::vector<PageFinding> checkPageFromFolder(const TemplateFolders& templates, c
         return checkPage(set.page().bytes, &set, settings, form);
     } catch (const Error& error) {
         // Read, but not preparable (cut short after its header, say).
-        unreadable.push_back(
-            {FindingSeverity::PageBroken, "picture-unreadable",
-             std::string(error.what()) + " Finish stops at it: choose another file on step 5, or remove it there.",
-             WizardStep::Step5, "Picture"});
+        unreadable.push_back(UnreadablePictureFinding(error, "Picture"));
         return checkPage(page, nullptr, settings, form, std::move(unreadable));
     }
 }

@@ -338,10 +338,7 @@ std::vector<PageFinding> UnreadablePictureFindings(const TPageSettings& settings
         try {
             const SourcePicture picture(file.is_absolute() ? file : base / file);
         } catch (const Error& error) {
-            findings.push_back(
-                {FindingSeverity::PageBroken, "picture-unreadable",
-                 std::string(error.what()) + " Finish stops at it: choose another file on step 5, or remove it there.",
-                 WizardStep::Step5, std::string(key)});
+            findings.push_back(UnreadablePictureFinding(error, key));
         }
     }
     return findings;

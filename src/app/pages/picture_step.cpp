@@ -38,6 +38,16 @@ QString droppedFile(const QMimeData* data) {
     return {};
 }
 
+// The boxes' look draws placeholders as values (a choice box's placeholder is its value); these boxes' placeholders
+// are hints, drawn grey, dark enough to read (4.5:1 on white).
+void hintLook(std::initializer_list<QLineEdit*> boxes) {
+    for (QLineEdit* box : boxes) {
+        QPalette colours = box->palette();
+        colours.setColor(QPalette::PlaceholderText, QColor(0x70, 0x70, 0x70));
+        box->setPalette(colours);
+    }
+}
+
 } // namespace
 
 PictureStep::PictureStep(QWidget* page) : WizardPage(page) {
@@ -83,6 +93,7 @@ PictureStep::PictureStep(QWidget* page) : WizardPage(page) {
     imgPicture->setFrameShape(QFrame::StyledPanel);
     imgPicture->setAccessibleName(QStringLiteral("Picture preview"));
 
+    hintLook({edtPictureAlt, edtCardPicture, edtIcon, edtPageAddress});
     ChainTabOrder({edtPicture, btnPictureBrowse, btnPictureRemove, edtPictureAlt, chkPictureDecorative, edtCardPicture,
                    btnCardPictureBrowse, edtIcon, btnIconBrowse, edtPageAddress});
 

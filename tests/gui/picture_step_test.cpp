@@ -59,18 +59,21 @@ protected:
 
     bool showsThumbnail() const { return !thumbnail()->pixmap().isNull(); }
 
-    // A drag of these addresses over the thumbnail and, when the step takes it, their drop; whether it was taken.
-    bool drop(const QList<QUrl>& urls) {
+    // A drag of these addresses over the widget (the thumbnail unless named) and, when the step takes it, their
+    // drop, as a file manager sends them: the addresses as a list and as text; whether it was taken.
+    bool drop(const QList<QUrl>& urls, QWidget* onto = nullptr) {
+        onto = onto != nullptr ? onto : thumbnail();
         auto data = std::make_unique<QMimeData>();
         data->setUrls(urls);
-        const QPoint at = thumbnail()->rect().center();
+        data->setText(urls.front().toString());
+        const QPoint at = onto->rect().center();
         QDragEnterEvent enter(at, Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(thumbnail(), &enter);
+        QApplication::sendEvent(onto, &enter);
         if (!enter.isAccepted()) {
             return false;
         }
         QDropEvent dropped(QPointF(at), Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(thumbnail(), &dropped);
+        QApplication::sendEvent(onto, &dropped);
         return dropped.isAccepted();
     }
 };
@@ -155,6 +158,23 @@ TEST_F(PictureStepTest, aDroppedFileBecomesThePicture) {
     ASSERT_TRUE(showsThumbnail());
     EXPECT_EQ(thumbnail()->pixmap().size(), QSize(90, 120)) << "a small picture is not enlarged";
     EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(PictureStepTest, aFileDroppedOnABoxIsAPictureNotText) {
+    const QString card = writePicture("card.png", 120, 63);
+    const QString cover = writePicture("cover.png", 30, 40);
+    ASSERT_TRUE(drop({QUrl::fromLocalFile(card)}, find<QLineEdit>("edtCardPicture")));
+    EXPECT_EQ(find<QLineEdit>("edtCardPicture")->text(), card);
+    EXPECT_TRUE(pictureBox()->text().isEmpty());
+    // Dropped on the description, the file is the page's picture and the description stays as typed.
+    auto* alt = find<QLineEdit>("edtPictureAlt");
+    alt->setText(QStringLiteral("Cover"));
+    ASSERT_TRUE(drop({QUrl::fromLocalFile(cover)}, alt));
+    EXPECT_EQ(alt->text(), QStringLiteral("Cover"));
+    EXPECT_EQ(pictureBox()->text(), cover);
+    ASSERT_TRUE(drop({QUrl::fromLocalFile(card)}, pictureBox()));
+    EXPECT_EQ(pictureBox()->text(), card) << "replaced, not added to";
+    EXPECT_TRUE(showsThumbnail());
 }
 
 TEST_F(PictureStepTest, aFileThatIsNotThereOrNoPictureSaysSoInPlaceOfTheThumbnail) {

@@ -99,6 +99,11 @@ PictureStep::PictureStep(QWidget* page) : WizardPage(page) {
 
     page->setAcceptDrops(true);
     page->installEventFilter(this);
+    // A line box takes a dragged file's address as text; on this step a dropped file is a picture.
+    m_dropBoxes = {edtPicture, edtPictureAlt, edtCardPicture, edtIcon, edtPageAddress};
+    for (QObject* box : m_dropBoxes) {
+        box->installEventFilter(this);
+    }
 
     connect(btnPictureBrowse, &QPushButton::clicked, this,
             [this] { guarded("btnPictureBrowseClick", [this] { browse(edtPicture, QStringLiteral("Picture")); }); });
@@ -147,7 +152,11 @@ void PictureStep::removePicture() {
 }
 
 bool PictureStep::eventFilter(QObject* watched, QEvent* event) {
-    if (watched != widget()) {
+    // A file dropped on the card's or the icon's box is that picture; anywhere else on the step, the page's.
+    QLineEdit* target = edtPicture;
+    if (watched == edtCardPicture || watched == edtIcon) {
+        target = static_cast<QLineEdit*>(watched);
+    } else if (watched != widget() && !m_dropBoxes.contains(watched)) {
         return WizardPage::eventFilter(watched, event);
     }
     if (event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove) {
@@ -161,7 +170,12 @@ bool PictureStep::eventFilter(QObject* watched, QEvent* event) {
         const QString file = droppedFile(drop->mimeData());
         if (!file.isEmpty()) {
             drop->acceptProposedAction();
-            guarded("imgPictureDrop", [this, &file] { setPicture(file); });
+            guarded("imgPictureDrop", [this, target, &file] {
+                target->setText(file);
+                if (target == edtPicture) {
+                    showPicture();
+                }
+            });
             return true;
         }
     }

@@ -5,6 +5,8 @@
 
 #include "pages/wizard_page.h"
 
+#include <QList>
+
 class QCheckBox;
 class QFileDialog;
 class QLabel;
@@ -52,6 +54,8 @@ private:
     QPushButton* btnIconBrowse = nullptr;
     QLineEdit* edtPageAddress = nullptr;
     QFileDialog* m_chooser = nullptr;
+    // The line boxes whose drops of files the step takes.
+    QList<QObject*> m_dropBoxes;
 };
 
 } // namespace optiloom

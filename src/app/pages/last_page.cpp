@@ -5,6 +5,7 @@
 #include "desktop/app_folders.h"
 #include "desktop/launcher.h"
 #include "desktop/local_page_server.h"
+#include "desktop/served_page_set.h"
 #include "message_box.h"
 #include "pagecheck/page_check.h"
 #include "pages/form_code_step.h"
@@ -203,10 +204,10 @@ void LastPage::btnFinishClick() {
 }
 
 void LastPage::btnPreviewClick() {
-    // Whatever the output choice: the page file's bytes, never the Output folder or the clipboard.
+    // Whatever the output choice: the page file's bytes with its files, never the Output folder or the clipboard.
     const TPageSettings settings = m_host.readSettings();
-    std::string page = PageFileFromFolder(TemplatesOf(m_host.folders()), settings);
-    if (page.empty()) {
+    const PageSet set = PageSetFromFolder(TemplatesOf(m_host.folders()), settings);
+    if (set.page().bytes.empty()) {
         m_host.messages().show(MessageBox::Kind::Information, ToQString(EmptyPreviewMessage(settings.cbxTemplates)));
         return;
     }
@@ -215,7 +216,7 @@ void LastPage::btnPreviewClick() {
         server.removePages(m_previewAddress);
         m_previewAddress.clear();
     }
-    m_previewAddress = server.addPage("preview.html", std::move(page), "text/html", kUnfetchedPreviewLifetime);
+    m_previewAddress = server.addPages(ServedPageSet(set, "preview.html"), kUnfetchedPreviewLifetime);
     if (!m_host.launcher().openInBrowser(m_previewAddress)) {
         m_host.messages().show(MessageBox::Kind::Information,
                                ToQString("No web browser could be started to show the preview. Open this address in "

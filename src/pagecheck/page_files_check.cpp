@@ -54,11 +54,14 @@ struct Reference {
     bool blankAlt = false;
 };
 
+// Whether a browser fetches a <link>'s file with the page. A phone's home-screen icon is fetched only when the page
+// is put on the home screen.
 bool linkLoads(const HtmlToken& token) {
     const std::string* rel = token.attribute("rel");
     const std::string kind = rel == nullptr ? std::string() : AsciiLowered(*rel);
-    return kind.find("stylesheet") != std::string::npos || kind.find("icon") != std::string::npos ||
-           kind.find("preload") != std::string::npos || kind.find("manifest") != std::string::npos;
+    const bool tabIcon = kind.find("icon") != std::string::npos && kind.find("apple-touch-icon") == std::string::npos;
+    return kind.find("stylesheet") != std::string::npos || tabIcon || kind.find("preload") != std::string::npos ||
+           kind.find("manifest") != std::string::npos;
 }
 
 struct TextReferences {

@@ -530,15 +530,18 @@ TEST(PageFilesCheck, picturesFindingsSayWhyAndLeadToStep5) {
 
 TEST(PageFilesCheck, theWeightCountsWhatThePageLoadsOfItsFilesAndNotTheShareCard) {
     const std::string page = "<html><head><title>Plan</title><link rel=\"icon\" href=\"squeeze-files/icon-1.png\">"
+                             "<link rel=\"apple-touch-icon\" href=\"squeeze-files/touch-1.png\">"
                              "<meta property=\"og:image\" content=\"https://example.com/squeeze-files/card-1.jpg\">"
                              "</head><body><img src=\"squeeze-files/cover-1.webp\" width=\"320\" height=\"420\" "
                              "alt=\"The cover\"></body></html>";
     TPageSettings settings = goodSettings("Minimal");
     withPicture(settings);
-    // The cover and the icon load with the page; the card only when the link is shared.
+    // The cover and the icon load with the page; the card only when the link is shared, the home-screen icon only
+    // when the page is put on a phone's home screen.
     PageSet set("squeeze.htm", page);
     set.addFile("cover-1.webp", std::string(450 * 1024, 'c'));
     set.addFile("card-1.jpg", std::string(2 * 1024 * 1024, 'j'));
+    set.addFile("touch-1.png", std::string(300 * 1024, 't'));
     PageSet light = set;
     set.addFile("icon-1.png", std::string(100 * 1024, 'i'));
 

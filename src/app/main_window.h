@@ -62,6 +62,7 @@ public:
 
     // The wizard's inputs as the controls hold them; a page not built yet holds its design values, the defaults.
     TPageSettings readSettings() const override;
+    TPageSettings pageInputs() const override;
     // Puts the inputs into the controls by the rules of each kind: a size runs the size rule, a colour that no
     // entry has leaves its choice without a selection, a font that is not installed leaves its choice showing the
     // name it showed, a template name is selected only when the list has it.

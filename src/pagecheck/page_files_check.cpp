@@ -304,7 +304,8 @@ void checkCardAddress(const TPageSettings& settings, std::vector<PageFinding>& o
     std::string message =
         typed.empty()
             ? "Shared links show the page without its card picture: a share card's picture and address must be full "
-              "addresses, and the page does not know where it will be on the web. Enter its address on step 5," +
+              "addresses, and the page does not know where it will be on the web. Enter its address on step 5 (or a "
+              "public address in the web host settings)," +
                   example + "."
             : "The page address \"" + std::string(typed) +
                   "\" on step 5 is not a full http:// or https:// address, so the share card's picture and address "

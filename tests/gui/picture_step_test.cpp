@@ -1,6 +1,7 @@
 // Step 5 in the real window: a picture chosen through Browse... or dropped, its thumbnail, Remove, the
 // description and its decorative tick, the keyboard's way through the step, and Save and Load with a picture.
 #include "pages/picture_step.h"
+#include "publish/publish_settings.h"
 #include "window_fixture.h"
 
 #include <QCheckBox>
@@ -304,6 +305,36 @@ TEST_F(PictureStepTest, aPageCheckFindingOnThePictureLeadsBackToStep5) {
     EXPECT_EQ(window->pageIndex(), kPicturePage);
     EXPECT_EQ(focusName(), QStringLiteral("edtPictureAlt"));
     EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(PictureStepTest, theShareCardTakesThePagesAddressFromTheWebHostSettingsUnlessOneIsTyped) {
+    PublishSettings host;
+    host.host = "example.com";
+    host.user = "marketer";
+    host.publicAddress = "https://example.com/offer/";
+    SavePublishSettings(dir.path() / kPublishSettingsFileName, host);
+    TPageSettings s = window->readSettings();
+    s.edtPicture = writePicture("cover.png", 640, 840).toStdString();
+    s.edtPictureAlt = "The guide's cover";
+    window->applySettings(s);
+    window->selectPage(TfrmMain::kLastPage);
+    click("btnFinish");
+    ASSERT_TRUE(errors.empty()) << errors.front().message.toStdString();
+    std::string page = dir.read(fs::path("Output") / "squeeze.htm");
+    EXPECT_NE(page.find("<meta property=\"og:url\" content=\"https://example.com/offer/squeeze.htm\">"),
+              std::string::npos)
+        << page;
+    EXPECT_NE(page.find("<meta property=\"og:image\" content=\"https://example.com/offer/squeeze-files/card-"),
+              std::string::npos)
+        << page;
+    EXPECT_TRUE(window->readSettings().edtPageAddress.empty()) << "the input itself stays as typed";
+
+    s.edtPageAddress = "https://pages.example.org/guide.htm";
+    window->applySettings(s);
+    click("btnFinish");
+    page = dir.read(fs::path("Output") / "squeeze.htm");
+    EXPECT_NE(page.find("content=\"https://pages.example.org/guide.htm\""), std::string::npos) << page;
+    EXPECT_EQ(page.find("https://example.com/offer/"), std::string::npos) << page;
 }
 
 } // namespace

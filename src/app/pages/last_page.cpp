@@ -193,7 +193,7 @@ void LastPage::btnFinishClick() {
     // A file error (the template unreadable, the page file not written) escapes to the error reporter,
     // so no confirmation is shown.
     const AppFolders& folders = m_host.folders();
-    const PageOutputResult result = FinishPage(TemplatesOf(folders), folders.userDir, m_host.readSettings());
+    const PageOutputResult result = FinishPage(TemplatesOf(folders), folders.userDir, m_host.pageInputs());
     if (result.outcome == OutputOutcome::Produced) {
         // Plain text, the page read in its template's encoding, replacing whatever the clipboard held; an empty
         // page too.
@@ -205,7 +205,7 @@ void LastPage::btnFinishClick() {
 
 void LastPage::btnPreviewClick() {
     // Whatever the output choice: the page file's bytes with its files, never the Output folder or the clipboard.
-    const TPageSettings settings = m_host.readSettings();
+    const TPageSettings settings = m_host.pageInputs();
     const PageSet set = PageSetFromFolder(TemplatesOf(m_host.folders()), settings);
     if (set.page().bytes.empty()) {
         m_host.messages().show(MessageBox::Kind::Information, ToQString(EmptyPreviewMessage(settings.cbxTemplates)));
@@ -239,7 +239,7 @@ void LastPage::runPageCheck() {
     m_pageCheckWanted = false;
     // A check still running is of inputs that have changed since.
     m_checkThread.stop();
-    TPageSettings settings = m_host.readSettings();
+    TPageSettings settings = m_host.pageInputs();
     TemplateFolders templates = TemplatesOf(m_host.folders());
     // Null when step 4's check failed: the page check then runs the form check itself.
     std::shared_ptr<const CheckedFormCode> form = m_formStep.lastCheck();

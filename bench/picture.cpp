@@ -1,7 +1,9 @@
-// Preparing a phone's photograph for the page: a 24-megapixel JPEG with the EXIF orientation 6 and a GPS position
-// made into the page's picture (fitted within 640 x 840, WebP), its share card (1200 x 630 JPEG) and its two icons,
-// as whole processes, against ImageMagick's convert making the picture alone (orient, strip, resize, WebP) from
-// the same file. Prints the medians of alternating runs and each process's peak memory (its maximum resident set).
+// A phone's photograph on the page: a 24-megapixel JPEG with the EXIF orientation 6 and a GPS position as the
+// picture of the whole `optiloom-cli generate` (the Free Report template, the page written with its files folder:
+// the picture fitted within 640 x 840 as WebP, its share card 1200 x 630 JPEG and its two icons), and the
+// preparation alone, as whole processes, against ImageMagick's convert making the picture alone (orient, strip,
+// resize, WebP) from the same file. Prints the medians of alternating runs and each process's peak memory (its
+// maximum resident set), which must stay under 150 MB for generate.
 //
 // optiloom_bench_picture [--runs N]           the comparison
 // optiloom_bench_picture --prepare FILE DIR   what generate does with a picture, the files written into DIR
@@ -21,6 +23,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -134,20 +137,37 @@ int main(int argc, char** argv) {
     if (args.size() == 2 && args[0] == "--runs") {
         runs = std::max(1, std::atoi(args[1].c_str()));
     }
-    if (VIPS_INIT(argv[0]) != 0) {
-        std::cerr << "picture bench: libvips does not start\n";
-        return 1;
-    }
     const fs::path work = fs::path(fs::exists("/dev/shm") ? "/dev/shm" : fs::temp_directory_path()) /
                           ("optiloom-picture-bench-" + std::to_string(::getpid()));
     fs::create_directories(work / "optiloom");
     const fs::path photo = work / "phone.jpg";
-    if (!makePhotograph(photo)) {
+    // Made by a process of its own: a child forked from a process that had held the photograph would count that
+    // memory as its own peak until it starts the program measured.
+    const pid_t maker = ::fork();
+    if (maker == 0) {
+        ::_exit(VIPS_INIT(argv[0]) == 0 && makePhotograph(photo) ? 0 : 1);
+    }
+    int made = 0;
+    ::waitpid(maker, &made, 0);
+    if (!WIFEXITED(made) || WEXITSTATUS(made) != 0) {
         std::cerr << "picture bench: the photograph cannot be made (are libvips and exiftool installed?)\n";
         return 1;
     }
     const std::string self = fs::canonical("/proc/self/exe").string();
     const std::vector<std::string> ours = {self, "--prepare", photo.string(), (work / "optiloom").string()};
+    // The whole command, as a user runs it, on the bundled template.
+    fs::create_directories(work / "app" / "Templates");
+    fs::copy_file(fs::path(OPTILOOM_TEMPLATES_DIR) / "Free Report.tem", work / "app" / "Templates" / "Free Report.tem");
+    const fs::path page = work / "page" / "squeeze.htm";
+    const std::vector<std::string> generate = {OPTILOOM_CLI_PATH, "generate",
+                                               "--app-dir",       (work / "app").string(),
+                                               "--template",      "Free Report",
+                                               "--set",           "Title=Free report: ten ways to grow your list",
+                                               "--set",           "Picture=" + photo.string(),
+                                               "--set",           "PictureAlt=The report's cover",
+                                               "--set",           "Icon=" + photo.string(),
+                                               "--set",           "PageAddress=https://example.com/offer/squeeze.htm",
+                                               "--output",        page.string()};
     const std::vector<std::string> peer = {"convert",
                                            photo.string(),
                                            "-auto-orient",
@@ -157,10 +177,14 @@ int main(int argc, char** argv) {
                                            "-quality",
                                            std::to_string(optiloom::kCoverWebpQuality),
                                            (work / "convert.webp").string()};
-    timed(ours); // the page cache and libvips's first load
+    timed(generate); // the page cache and libvips's first load
+    timed(ours);
     timed(peer);
-    std::vector<double> ourTimes, ourPeaks, peerTimes, peerPeaks;
+    std::vector<double> generateTimes, generatePeaks, ourTimes, ourPeaks, peerTimes, peerPeaks;
     for (int i = 0; i < runs; ++i) {
+        const Run g = timed(generate);
+        generateTimes.push_back(g.seconds);
+        generatePeaks.push_back(g.peakMegabytes);
         const Run a = timed(ours);
         ourTimes.push_back(a.seconds);
         ourPeaks.push_back(a.peakMegabytes);
@@ -168,17 +192,30 @@ int main(int argc, char** argv) {
         peerTimes.push_back(b.seconds);
         peerPeaks.push_back(b.peakMegabytes);
     }
+    const fs::path files = page.parent_path() / "squeeze-files";
     std::printf("\n### A phone's photograph for the page (%.1f MB JPEG, 6000 x 4000, orientation 6), median of %d\n\n",
                 static_cast<double>(fs::file_size(photo)) / 1e6, runs);
     std::printf("| | time | peak memory | output |\n| --- | --- | --- | --- |\n");
+    std::printf("| Optiloom: the whole generate (Free Report, page and its files folder) | %.3f s | %.1f MB | "
+                "page %ju bytes, %ju bytes in %zu files |\n",
+                median(generateTimes), median(generatePeaks), static_cast<std::uintmax_t>(fs::file_size(page)),
+                folderBytes(files),
+                static_cast<std::size_t>(std::distance(fs::directory_iterator(files), fs::directory_iterator())));
     std::printf("| Optiloom: picture 640 x 840 WebP, card 1200 x 630 JPEG, icons 32 and 180 PNG | %.3f s | %.1f MB | "
                 "%ju bytes in 4 files |\n",
                 median(ourTimes), median(ourPeaks), folderBytes(work / "optiloom"));
     std::printf("| ImageMagick convert: picture alone (orient, strip, resize, WebP) | %.3f s | %.1f MB | %ju bytes |\n",
                 median(peerTimes), median(peerPeaks),
                 static_cast<std::uintmax_t>(fs::file_size(work / "convert.webp")));
-    std::printf("| Optiloom / convert | %.2f | %.2f | |\n\n", median(ourTimes) / median(peerTimes),
+    std::printf("| generate / convert | %.2f | %.2f | |\n", median(generateTimes) / median(peerTimes),
+                median(generatePeaks) / median(peerPeaks));
+    std::printf("| preparation / convert | %.2f | %.2f | |\n\n", median(ourTimes) / median(peerTimes),
                 median(ourPeaks) / median(peerPeaks));
+    // generate's memory budget with the largest photographs phones take.
+    constexpr double kGenerateBudgetMegabytes = 150;
+    const bool withinBudget = median(generatePeaks) < kGenerateBudgetMegabytes;
+    std::printf("generate's peak memory %.1f MB is %s the %.0f MB budget.\n\n", median(generatePeaks),
+                withinBudget ? "within" : "OVER", kGenerateBudgetMegabytes);
     fs::remove_all(work);
-    return 0;
+    return withinBudget ? 0 : 1;
 }

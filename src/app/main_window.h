@@ -48,9 +48,9 @@ QPoint PlaceInside(const QRect& available, const QSize& window);
 class TfrmMain : public QWidget, public PageHost {
     Q_OBJECT
 public:
-    // The page area's pages: index 0 is the empty page before the wizard starts, 1 to 4 the steps of the same
-    // numbers, 5 the last page.
-    static constexpr int kPageCount = 6;
+    // The page area's pages: index 0 is the empty page before the wizard starts, 1 to 5 the steps of the same
+    // numbers, 6 the last page (see kPageNames in main_window_pages.cpp).
+    static constexpr int kPageCount = 7;
     static constexpr int kLastPage = kPageCount - 1;
 
     // Every file the window uses lies in appDir (the portable layout); empty means the folders the layout around
@@ -62,6 +62,7 @@ public:
 
     // The wizard's inputs as the controls hold them; a page not built yet holds its design values, the defaults.
     TPageSettings readSettings() const override;
+    TPageSettings pageInputs() const override;
     // Puts the inputs into the controls by the rules of each kind: a size runs the size rule, a colour that no
     // entry has leaves its choice without a selection, a font that is not installed leaves its choice showing the
     // name it showed, a template name is selected only when the list has it.
@@ -70,7 +71,7 @@ public:
     // Shows page index of the page area; an index out of range or equal to the current one changes nothing.
     void selectPage(int index);
 
-    // Builds steps 2 to 4 and the last page, once. The window starts with only the start page and step 1 built,
+    // Builds steps 2 to 5 and the last page, once. The window starts with only the start page and step 1 built,
     // which keeps start-up near the toolkit's own; it builds the rest the first time they are needed: one of
     // those pages shown, or the inputs set (Load). Code that reaches those controls directly (tests) calls it
     // first.
@@ -188,6 +189,9 @@ private:
     bool m_pagesBuilt = false;
     // The encoding and entries settings.dat had when last loaded or saved, so Save writes it back alike.
     SettingsFileOrigin m_settingsOrigin;
+    // The inputs last applied to the pages (the defaults before): what readSettings gives for an input no page
+    // has a control for.
+    TPageSettings m_appliedInputs;
     // The inputs as they were right after the last load or save; nothing before the first.
     std::optional<TPageSettings> m_storedInputs;
     bool m_askToSaveOnClose = true;

@@ -1,4 +1,5 @@
 // Saving the wizard's inputs to the configuration file and loading them back.
+#include "compose/page_assets.h"
 #include "config/settings_file.h"
 #include "font_box.h"
 #include "main_window.h"
@@ -38,7 +39,11 @@ void TfrmMain::btnLoadClick() {
     if (pageIndex() == kLastPage) {
         m_lastPage->lstPageCheckRefresh();
     }
-    msgMain->show(MessageBox::Kind::Information, ToQString(kConfigurationLoadedMessage));
+    // A picture moved or deleted since the save is named; every input has loaded all the same.
+    const std::string missing = MissingPicturesMessage(loaded->settings, std::filesystem::current_path());
+    msgMain->show(MessageBox::Kind::Information,
+                  ToQString(missing.empty() ? std::string(kConfigurationLoadedMessage)
+                                            : std::string(kConfigurationLoadedMessage) + "\n\n" + missing));
 }
 
 void TfrmMain::btnSaveClick() {

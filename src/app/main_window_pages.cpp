@@ -7,12 +7,15 @@
 #include "pages/form_code_step.h"
 #include "pages/header_step.h"
 #include "pages/last_page.h"
+#include "pages/picture_step.h"
 #include "pages/template_step.h"
 #include "qt_text.h"
 
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStackedWidget>
+
+#include <array>
 
 namespace optiloom {
 
@@ -21,12 +24,23 @@ namespace {
 // The page the page area showed as it was designed; the window shows the start page once it is created.
 constexpr int kDesignedPage = 4;
 
+// The page area's pages in the order the wizard shows them, each by its widget's name: the start page, the steps,
+// the last page. A step added later keeps the names of the pages before it.
+constexpr std::array<const char*, TfrmMain::kPageCount> kPageNames = {
+    "Page1", "Page2", "Page3", "Page4", "Page5", "PagePicture", "Page6",
+};
+constexpr int kPicturePage = 5;
+
+// The page check numbers its steps as the page area does.
+static_assert(static_cast<int>(WizardStep::Step5) == kPicturePage);
+static_assert(static_cast<int>(WizardStep::LastPage) == TfrmMain::kLastPage);
+
 } // namespace
 
 void TfrmMain::buildPages() {
-    for (int i = 0; i < kPageCount; ++i) {
+    for (const char* name : kPageNames) {
         auto* page = new QWidget(ntbMain);
-        page->setObjectName(QStringLiteral("Page%1").arg(i + 1));
+        page->setObjectName(QString::fromLatin1(name));
         ntbMain->addWidget(page);
     }
     // Page1 stays empty: the window shows it before the wizard starts. Step 1 is built at once, as the
@@ -42,6 +56,7 @@ void TfrmMain::buildPagesOnDemand() {
     m_pages[3] = new BulletsStep(ntbMain->widget(3));
     m_formCodeStep = new FormCodeStep(ntbMain->widget(4));
     m_pages[4] = m_formCodeStep;
+    m_pages[kPicturePage] = new PictureStep(ntbMain->widget(kPicturePage));
     m_lastPage = new LastPage(ntbMain->widget(kLastPage), *this, *m_formCodeStep);
     m_pages[kLastPage] = m_lastPage;
     connect(m_lastPage, &LastPage::inputWanted, this, [this](int index, const QString& control) {
@@ -68,7 +83,8 @@ void TfrmMain::ensurePages() {
 }
 
 TPageSettings TfrmMain::readSettings() const {
-    TPageSettings settings;
+    // Inputs no page has a control for keep what was last applied (loaded): a Save writes them back as they were.
+    TPageSettings settings = m_appliedInputs;
     for (const WizardPage* page : m_pages) {
         if (page != nullptr) {
             page->read(settings);
@@ -79,6 +95,7 @@ TPageSettings TfrmMain::readSettings() const {
 
 void TfrmMain::applySettings(const TPageSettings& settings) {
     ensurePages();
+    m_appliedInputs = settings;
     for (WizardPage* page : m_pages) {
         if (page != nullptr) {
             page->apply(settings);

@@ -27,12 +27,20 @@ void TfrmMain::showPublishDestination() {
     lblPublishDestination->setText(ToQString(m_publish->destinationLine(ToBytes(edtFilename->text()))));
 }
 
+TPageSettings TfrmMain::pageInputs() const {
+    TPageSettings inputs = readSettings();
+    if (inputs.edtPageAddress.empty()) {
+        inputs.edtPageAddress = m_publish->publicPageAddress(inputs.edtFilename);
+    }
+    return inputs;
+}
+
 void TfrmMain::btnPublishClick() {
     if (m_publish->running()) {
         return;
     }
     // Whatever the output choice: the page file's bytes, never the Output folder or the clipboard.
-    const TPageSettings inputs = readSettings();
+    const TPageSettings inputs = pageInputs();
     PublishPage page;
     page.bytes = PageFileFromFolder(TemplatesOf(m_folders), inputs);
     page.fileName = inputs.edtFilename;

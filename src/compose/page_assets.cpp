@@ -3,6 +3,7 @@
 #include "compose/template_slots.h"
 #include "html/template_backgrounds.h"
 #include "imaging/picture_preparation.h"
+#include "utils/file_io.h"
 
 #include <algorithm>
 #include <array>
@@ -36,6 +37,31 @@ PagePictureInputs PictureInputsOf(const TPageSettings& settings) {
     inputs.icon = settings.edtIcon;
     inputs.pageAddress = settings.edtPageAddress;
     return inputs;
+}
+
+std::string MissingPicturesMessage(const TPageSettings& settings, const std::filesystem::path& base) {
+    const struct {
+        const char* input;
+        const std::string& path;
+    } chosen[] = {
+        {"The picture", settings.edtPicture},
+        {"The share card picture", settings.edtCardPicture},
+        {"The icon picture", settings.edtIcon},
+    };
+    std::string message;
+    for (const auto& [input, path] : chosen) {
+        if (path.empty()) {
+            continue;
+        }
+        const std::filesystem::path file(path);
+        if (!IsExistingFile(file.is_absolute() ? file : base / file)) {
+            message += std::string(input) + " \"" + path + "\" was not found.\n";
+        }
+    }
+    if (!message.empty()) {
+        message += "Choose it again on step 5, or remove it there: Finish stops at a picture it cannot read.";
+    }
+    return message;
 }
 
 std::string EmbedPreparedFile(std::string_view /*name*/, std::string_view mediaType, std::string bytes) {

@@ -20,11 +20,18 @@ struct PagePictureInputs {
     std::filesystem::path icon;
     std::string pageAddress;
 
-    bool empty() const { return picture.empty() && cardPicture.empty() && icon.empty() && pageAddress.empty(); }
+    bool empty() const { return !namesFiles() && pageAddress.empty(); }
+    // Whether a picture, a card picture or an icon is chosen.
+    bool namesFiles() const { return !picture.empty() || !cardPicture.empty() || !icon.empty(); }
 };
 
 // The picture inputs of the settings; the description as held (put into the page's encoding by the caller).
 PagePictureInputs PictureInputsOf(const TPageSettings& settings);
+
+// What Load says of the picture inputs whose file is not there (relative paths read from base): a line naming
+// each such input and its path as typed, and what to do; empty when every chosen picture is there. The inputs load
+// all the same.
+std::string MissingPicturesMessage(const TPageSettings& settings, const std::filesystem::path& base);
 
 // A file handed on as a data: address, for a page that travels alone (the clipboard).
 std::string EmbedPreparedFile(std::string_view name, std::string_view mediaType, std::string bytes);

@@ -37,8 +37,9 @@ public:
 
     // Registers the pages under one fresh path of 128 random bits and returns the address of the first:
     // "http://127.0.0.1:PORT/TOKEN/NAME". Starts the server when it is not running. Throws Error when no
-    // port can be bound or no random bits can be had. The pages need at least one entry; names are file names
-    // relative to the set, "/" between their parts ("squeeze-files/cover.webp").
+    // port can be bound or no random bits can be had. The pages need at least one entry; names are file
+    // names, a "/" between a folder and its file ("squeeze-files/cover.webp"), as a page's relative addresses name
+    // the files beside it.
     // With unfetchedFor, the set is revoked when none of its pages has been fetched within that time.
     std::string addPages(std::vector<LocalPage> pages,
                          std::optional<std::chrono::milliseconds> unfetchedFor = std::nullopt);

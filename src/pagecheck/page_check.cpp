@@ -1,5 +1,6 @@
 #include "pagecheck/page_check.h"
 
+#include "compose/page_assets.h"
 #include "compose/page_generator.h"
 #include "compose/page_output.h"
 #include "html/html_tokenizer.h"
@@ -7,10 +8,12 @@
 #include "html/template_backgrounds.h"
 #include "html/web_address.h"
 #include "pagecheck/color_contrast.h"
+#include "pagecheck/page_files_check.h"
 #include "pagecheck/thanks_check.h"
 #include "pagecheck/visitor_fonts.h"
 #include "settings/colors.h"
 #include "utils/conversions.h"
+#include "utils/errors.h"
 #include "utils/text_encoding.h"
 
 #include <algorithm>
@@ -353,12 +356,6 @@ std::vector<std::string> loadedAddresses(std::string_view page) {
     return addresses;
 }
 
-std::string kilobytes(size_t bytes) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.1f KB", static_cast<double>(bytes) / 1024.0);
-    return text;
-}
-
 // The addresses the form code and the meta tags load, read as the page reads them, to tell in constant time where
 // an address the page loads was typed: the form code, the meta tags, else the template.
 class TypedAddresses {
@@ -416,7 +413,7 @@ void checkLoads(std::string_view page, const TPageSettings& settings, std::vecto
                            step, input});
         }
     }
-    std::string message = "The page file is " + kilobytes(page.size());
+    std::string message = "The page file is " + KilobytesText(page.size());
     if (hosts.empty()) {
         message += " and loads nothing from other hosts.";
     } else {
@@ -480,15 +477,22 @@ void checkClipboardSize(std::string_view page, const TPageSettings& settings, st
     if (!settings.rbtClipboard || page.size() <= kClipboardPasteLimit) {
         return;
     }
+    // The clipboard's page carries its pictures inside it.
+    const bool pictures = page.find("data:image/") != std::string_view::npos;
     out.push_back({FindingSeverity::Warning, "clipboard-size",
-                   "The page is " + kilobytes(page.size()) +
+                   "The page is " + KilobytesText(page.size()) +
+                       (pictures ? std::string(" with its pictures inside it") : std::string()) +
                        ": many site builders and blog editors keep pasted HTML in a field of 64 KB and cut the rest. "
-                       "Save it as a web page instead, or shorten the form code.",
+                       "Save it as a web page instead" +
+                       (pictures ? std::string(", where the pictures travel as files beside it.")
+                                 : std::string(", or shorten the form code.")),
                    WizardStep::LastPage, std::string(kOutputInput)});
 }
 
-std::vector<PageFinding> checkPage(std::string_view page, const TPageSettings& settings, const CheckedFormCode* form) {
-    std::vector<PageFinding> findings;
+// set: the page's set when it was made with its pictures, else null. extra: findings made before the page was.
+std::vector<PageFinding> checkPage(std::string_view page, const PageSet* set, const TPageSettings& settings,
+                                   const CheckedFormCode* form, std::vector<PageFinding> extra = {}) {
+    std::vector<PageFinding> findings = std::move(extra);
     const BackgroundDeclaration backgrounds = ReadBackgroundDeclaration(page);
     const std::vector<PartLook> looks = partLooks(settings);
     for (const PartLook& look : looks) {
@@ -512,19 +516,47 @@ std::vector<PageFinding> checkPage(std::string_view page, const TPageSettings& s
     checkLoads(page, settings, findings);
     checkFileName(settings, findings);
     checkClipboardSize(page, settings, findings);
+    CheckPageFiles(page, set, settings, findings);
     std::stable_sort(findings.begin(), findings.end(),
                      [](const PageFinding& a, const PageFinding& b) { return a.severity < b.severity; });
     return findings;
 }
 
+// The page as Finish makes it, pictures and all, unless a picture cannot be read: Finish stops there, and the rest
+// of the page is checked without them. page is the page made without pictures.
+std::vector<PageFinding> pageFindings(const TemplateFolders& templates, std::string page, const TPageSettings& settings,
+                                      const CheckedFormCode* form) {
+    if (!PictureInputsOf(settings).namesFiles()) {
+        return checkPage(page, nullptr, settings, form);
+    }
+    std::vector<PageFinding> unreadable = UnreadablePictureFindings(settings, std::filesystem::current_path());
+    if (!unreadable.empty()) {
+        return checkPage(page, nullptr, settings, form, std::move(unreadable));
+    }
+    try {
+        if (settings.rbtClipboard) {
+            page = PageFileBytes(
+                GenerateTemplatePage(templates, settings, TextConversion::IntoTemplateEncoding, EmbedPreparedFile).text);
+            return checkPage(page, nullptr, settings, form);
+        }
+        const PageSet set = PageSetFromFolder(templates, settings);
+        return checkPage(set.page().bytes, &set, settings, form);
+    } catch (const Error& error) {
+        // Read, but not preparable (cut short after its header, say).
+        unreadable.push_back(UnreadablePictureFinding(error, "Picture"));
+        return checkPage(page, nullptr, settings, form, std::move(unreadable));
+    }
+}
+
 std::vector<PageFinding> checkPageFromFolder(const TemplateFolders& templates, const TPageSettings& settings,
                                              const CheckedFormCode* form) {
-    const std::string page = PageFileFromFolder(templates, settings);
+    // Made first without pictures: a template that cannot be read stops the check here, as it stops Finish.
+    std::string page = PageFileFromFolder(templates, settings);
     if (page.empty()) {
         return {{FindingSeverity::PageBroken, "no-page", EmptyPageMessage(settings.cbxTemplates), WizardStep::Step1,
                  std::string(kTemplateInput)}};
     }
-    std::vector<PageFinding> findings = checkPage(page, settings, form);
+    std::vector<PageFinding> findings = pageFindings(templates, page, settings, form);
     std::ranges::move(CheckThanksFromFolder(templates, settings, findings), std::back_inserter(findings));
     std::stable_sort(findings.begin(), findings.end(),
                      [](const PageFinding& a, const PageFinding& b) { return a.severity < b.severity; });
@@ -534,11 +566,15 @@ std::vector<PageFinding> checkPageFromFolder(const TemplateFolders& templates, c
 } // namespace
 
 std::vector<PageFinding> CheckPage(std::string_view page, const TPageSettings& settings, const CheckedFormCode& form) {
-    return checkPage(page, settings, &form);
+    return checkPage(page, nullptr, settings, &form);
 }
 
 std::vector<PageFinding> CheckPage(std::string_view page, const TPageSettings& settings) {
-    return checkPage(page, settings, nullptr);
+    return checkPage(page, nullptr, settings, nullptr);
+}
+
+std::vector<PageFinding> CheckPageSet(const PageSet& set, const TPageSettings& settings) {
+    return checkPage(set.page().bytes, &set, settings, nullptr);
 }
 
 std::vector<PageFinding> CheckPageFromFolder(const TemplateFolders& templates, const TPageSettings& settings,

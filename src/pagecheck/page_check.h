@@ -2,6 +2,7 @@
 // page, each finding with what to change and where, checked on the bytes Finish would write.
 #pragma once
 
+#include "compose/page_set.h"
 #include "compose/template_catalogue.h"
 #include "formcheck/form_check.h"
 #include "html/finding_severity.h"
@@ -14,8 +15,8 @@
 
 namespace optiloom {
 
-// Where a finding is mended, numbered as the window shows the wizard: Step 1 to Step 4, then the last page.
-enum class WizardStep { None, Step1, Step2, Step3, Step4, LastPage };
+// Where a finding is mended, numbered as the window shows the wizard: Step 1 to Step 5, then the last page.
+enum class WizardStep { None, Step1, Step2, Step3, Step4, Step5, LastPage };
 
 // The inputs a finding can lead to that have no settings key: the template choice (Step 1) and the choice between
 // a web page and the clipboard (the last page).
@@ -46,12 +47,17 @@ inline constexpr std::size_t kClipboardPasteLimit = 65535;
 // checked once for Step 4 and the page check both; for any other code the form check runs here. Pure.
 std::vector<PageFinding> CheckPage(std::string_view page, const TPageSettings& settings, const CheckedFormCode& form);
 
-// The same, running the form code check itself.
+// The same, running the form code check itself. A page checked alone is taken to travel alone: the files its
+// texts refer to beside it are not published with it.
 std::vector<PageFinding> CheckPage(std::string_view page, const TPageSettings& settings);
 
-// CheckPage on the page Finish would write (PageFileFromFolder), with the thank-you page's findings
-// (CheckThanksFromFolder); one page-broken finding when no page comes out.
-// Throws FileError as PageFileFromFolder.
+// The same on a page set (the page and the files beside it, PageSetFromFolder), the files weighed with the page.
+std::vector<PageFinding> CheckPageSet(const PageSet& set, const TPageSettings& settings);
+
+// CheckPage on the page Finish would write, its pictures prepared (PageSetFromFolder; in clipboard mode inside the
+// page as data: addresses), with the thank-you page's findings (CheckThanksFromFolder); one page-broken finding when
+// no page comes out, one on step 5 for each picture that cannot be read (the page is then checked without its
+// pictures). Throws FileError as PageFileFromFolder.
 std::vector<PageFinding> CheckPageFromFolder(const TemplateFolders& templates, const TPageSettings& settings,
                                              const CheckedFormCode& form);
 std::vector<PageFinding> CheckPageFromFolder(const TemplateFolders& templates, const TPageSettings& settings);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <limits>
 
 namespace optiloom {
@@ -237,6 +238,12 @@ bool LessIgnoreAsciiCase(std::string_view a, std::string_view b) {
         return a.size() < b.size();
     }
     return a < b;
+}
+
+std::string KilobytesText(std::size_t bytes) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f KB", static_cast<double>(bytes) / 1024.0);
+    return text;
 }
 
 } // namespace optiloom

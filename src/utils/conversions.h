@@ -1,6 +1,7 @@
 // The text and colour conversions shared by the page generator and the settings file.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -46,5 +47,8 @@ bool EqualsIgnoreAsciiCase(std::string_view a, std::string_view b);
 bool StartsWithIgnoreAsciiCase(std::string_view text, std::string_view prefix);
 // Orders with letter case ignored (a-z folded), then by bytes so the order is total.
 bool LessIgnoreAsciiCase(std::string_view a, std::string_view b);
+
+// A size as the checks report it: kilobytes of 1024 bytes with one decimal ("12.3 KB").
+std::string KilobytesText(std::size_t bytes);
 
 } // namespace optiloom

@@ -446,6 +446,35 @@ TEST_F(CliTest, check_printsTheFindingsWithSeverityCodeAndStep) {
     EXPECT_TRUE(contains(bare.out, "warning [no-description] ")) << bare.out;
 }
 
+TEST_F(CliTest, check_saysWhatThePictureInputsLackOnStep5) {
+    dir.write("Templates/Pictured.tem", "<html><head><title>%%TITLE%%</title></head><body>"
+                                        "%%PICTURE width=\"320\" height=\"420\"%%%%AUTORESPONDER%%</body></html>");
+    dir.write("notes.jpg", "not a picture");
+    const std::string picture = std::string(OPTILOOM_TEST_DATA_DIR) + "/jpeg_valid_red_8x8.jpg";
+    const std::vector<std::string> base = {"check",
+                                           "--app-dir",
+                                           dir.path().string(),
+                                           "--template",
+                                           "Pictured",
+                                           "--set",
+                                           "Picture=" + picture,
+                                           "--set",
+                                           "CardPicture=" + picture};
+    const RunResult result = runCli(base);
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_TRUE(contains(result.out, "\nwarning [picture-alt] The picture has no description")) << result.out;
+    EXPECT_TRUE(contains(result.out, "\nwarning [card-address] Shared links show the page without its card picture"))
+        << result.out;
+    EXPECT_TRUE(contains(result.out, "squeeze.htm. (step 5)\n")) << result.out;
+
+    std::vector<std::string> unreadable = base;
+    unreadable.insert(unreadable.end(), {"--set", "Icon=" + (dir.path() / "notes.jpg").string(), "--strict"});
+    const RunResult broken = runCli(unreadable);
+    EXPECT_EQ(broken.status, 3);
+    EXPECT_TRUE(broken.out.starts_with("page broken [picture-unreadable] ")) << broken.out;
+    EXPECT_TRUE(contains(broken.out, "notes.jpg")) << broken.out;
+}
+
 TEST_F(CliTest, check_failuresKeepTheirExitStatus) {
     const RunResult missing = runCli({"check", "--app-dir", dir.path().string(), "--template", "Nope"});
     EXPECT_EQ(missing.status, 1);

@@ -96,6 +96,16 @@ TEST_F(AccessibilityTest, everyFocusableControlOnEveryPageHasItsName) {
          {"cbxBSize", QStringLiteral("Size:"), QStringLiteral("Size:")}},
         {{"memAutoresponder", QStringLiteral("HTML Code:"), QStringLiteral("HTML Code:")},
          {"lstFormCheck", QStringLiteral("Advice on the HTML code"), {}}},
+        {{"edtPicture", QStringLiteral("Picture:"), QStringLiteral("Picture:")},
+         {"btnPictureBrowse", QStringLiteral("Browse for the picture"), {}},
+         {"btnPictureRemove", QStringLiteral("Remove the picture"), {}},
+         {"edtPictureAlt", QStringLiteral("Description:"), QStringLiteral("Description:")},
+         {"chkPictureDecorative", QStringLiteral("Decoration only: it needs no description"), {}},
+         {"edtCardPicture", QStringLiteral("Share card picture:"), QStringLiteral("Share card picture:")},
+         {"btnCardPictureBrowse", QStringLiteral("Browse for the share card picture"), {}},
+         {"edtIcon", QStringLiteral("Icon picture:"), QStringLiteral("Icon picture:")},
+         {"btnIconBrowse", QStringLiteral("Browse for the icon picture"), {}},
+         {"edtPageAddress", QStringLiteral("Page address:"), QStringLiteral("Page address:")}},
         {{"rbtSaveWeb", QStringLiteral("Save as web page"), {}},
          {"edtFilename", QStringLiteral("Output filename:"), QStringLiteral("Output filename:")},
          {"rbtClipboard", QStringLiteral("Place code in your clipboard to paste in your html editor"), {}},
@@ -105,6 +115,7 @@ TEST_F(AccessibilityTest, everyFocusableControlOnEveryPageHasItsName) {
          {"btnPublishChange", QStringLiteral("Change the web host settings"), {}},
          {"lstPageCheck", QStringLiteral("Page check"), {}}},
     };
+    ASSERT_EQ(pages.size(), static_cast<size_t>(TfrmMain::kPageCount));
     for (int index = 1; index < TfrmMain::kPageCount; ++index) {
         SCOPED_TRACE(index);
         window->selectPage(index);
@@ -203,6 +214,10 @@ TEST_P(FocusVisibilityTest, everyFocusableControlShowsItHasTheFocus) {
         EXPECT_FALSE(window->styleSheet().isEmpty());
     }
     click("btnStart");
+    // With a picture chosen, step 5's Remove takes the focus too.
+    TPageSettings inputs = window->readSettings();
+    inputs.edtPicture = "cover.jpg";
+    window->applySettings(inputs);
     std::vector<std::pair<int, QWidget*>> controls;
     for (int index = 1; index < TfrmMain::kPageCount; ++index) {
         window->selectPage(index);

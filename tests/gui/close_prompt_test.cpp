@@ -117,7 +117,7 @@ TEST_F(ClosePromptTest, theTemplateAndTheOutputChoiceAreNotSavedSoTheyAskNothing
     dir.write("Templates/Beta.tem", "b");
     openWindow();
     pickTemplate(1);
-    window->selectPage(5);
+    window->selectPage(TfrmMain::kLastPage);
     click("rbtClipboard");
     EXPECT_TRUE(window->close());
     EXPECT_TRUE(asked.isEmpty());

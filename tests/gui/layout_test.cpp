@@ -171,11 +171,15 @@ TEST_F(LayoutTest, bannerPictureIsCentredByItsOwnSize) {
     }
 }
 
-TEST_F(LayoutTest, pageAreaHasSixNamedPagesAndNoTabs) {
+// The six designed pages keep their names; the picture step stands before the last page with a name of its own.
+TEST_F(LayoutTest, pageAreaHasItsNamedPagesAndNoTabs) {
     const auto* pages = find<QStackedWidget>("ntbMain");
-    ASSERT_EQ(pages->count(), 6);
-    for (int i = 0; i < 6; ++i) {
-        EXPECT_EQ(pages->widget(i)->objectName(), QStringLiteral("Page%1").arg(i + 1));
+    const QStringList names = {QStringLiteral("Page1"), QStringLiteral("Page2"), QStringLiteral("Page3"),
+                               QStringLiteral("Page4"), QStringLiteral("Page5"), QStringLiteral("PagePicture"),
+                               QStringLiteral("Page6")};
+    ASSERT_EQ(pages->count(), names.size());
+    for (int i = 0; i < pages->count(); ++i) {
+        EXPECT_EQ(pages->widget(i)->objectName(), names[i]);
     }
     EXPECT_TRUE(pages->widget(0)->children().isEmpty());
     EXPECT_EQ(pages->currentIndex(), 0);

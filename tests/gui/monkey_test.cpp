@@ -533,7 +533,7 @@ private:
             {1, [this] { changeOutputFolder(); }}, {1, [this] { changeSettingsFile(); }},
             {1, [this] { changeTemplates(); }},    {1, [this] { resizeWindow(); }},
         };
-        if (window->pageIndex() == 5) {
+        if (window->pageIndex() == TfrmMain::kLastPage) {
             actions.push_back(
                 {15, [this] { finish([this] { QTest::mouseClick(btn("btnFinish"), Qt::LeftButton); }); }});
             actions.push_back({3, [this] { chooseOutputMode(); }});

@@ -36,17 +36,20 @@ TEST_F(NavigationTest, buttonsMoveThroughThePagesAndEnableBackAndNext) {
     };
     const Step steps[] = {
         {"btnStart", 1, true, true}, // Start Wizard from page 0
-        {"btnNext", 2, true, true},   {"btnNext", 3, true, true},  {"btnNext", 4, true, true},
-        {"btnNext", 5, true, false}, // Next on page 4 disables Next
-        {"btnBack", 4, true, true},  // Back on page 5 enables it again
-        {"btnBack", 3, true, true},   {"btnBack", 2, true, true},  {"btnBack", 1, true, true},
+        {"btnNext", 2, true, true},   {"btnNext", 3, true, true},
+        {"btnNext", 4, true, true},   {"btnNext", 5, true, true},
+        {"btnNext", 6, true, false}, // Next to the last page disables Next
+        {"btnBack", 5, true, true},  // Back on the last page enables it again
+        {"btnBack", 4, true, true},   {"btnBack", 3, true, true},
+        {"btnBack", 2, true, true},   {"btnBack", 1, true, true},
         {"btnBack", 0, false, true},  // Back on page 1 shows the empty page
         {"btnNext", 1, true, true},   // and Next returns to page 1
         {"btnStart", 1, false, true}, // Start Wizard on page 1 changes no page: Back stays disabled
         {"btnNext", 2, true, true},   // the next page change recomputes both
         {"btnNext", 3, true, true},   {"btnStart", 1, true, true}, // Start Wizard from page 3 jumps to page 1
-        {"btnNext", 2, true, true},   {"btnNext", 3, true, true},  {"btnNext", 4, true, true},
-        {"btnNext", 5, true, false},  {"btnStart", 1, true, true}, // and from the last page
+        {"btnNext", 2, true, true},   {"btnNext", 3, true, true},
+        {"btnNext", 4, true, true},   {"btnNext", 5, true, true},
+        {"btnNext", 6, true, false},  {"btnStart", 1, true, true}, // and from the last page
     };
     int row = 0;
     for (const Step& step : steps) {
@@ -65,13 +68,13 @@ TEST_F(NavigationTest, selectingAPageOutOfRangeOrTheSameChangesNothing) {
     click("btnStart"); // Back disabled on page 1: only a page change would enable it
     ASSERT_EQ(page(), 1);
     ASSERT_FALSE(backEnabled());
-    for (int index : {-1, 6, 100, 1}) {
+    for (int index : {-1, TfrmMain::kPageCount, 100, 1}) {
         window->selectPage(index);
         EXPECT_EQ(page(), 1) << index;
         EXPECT_FALSE(backEnabled()) << index;
     }
-    window->selectPage(5);
-    EXPECT_EQ(page(), 5);
+    window->selectPage(TfrmMain::kLastPage);
+    EXPECT_EQ(page(), TfrmMain::kLastPage);
     EXPECT_FALSE(nextEnabled());
 }
 
@@ -101,6 +104,8 @@ TEST_F(NavigationTest, focusInsideThePagesMovesToTheFirstControlOfTheNewPage) {
     window->selectPage(2);
     EXPECT_EQ(focusName(), QStringLiteral("edtTitle"));
     window->selectPage(5);
+    EXPECT_EQ(focusName(), QStringLiteral("edtPicture"));
+    window->selectPage(TfrmMain::kLastPage);
     EXPECT_EQ(focusName(), QStringLiteral("rbtSaveWeb"));
 }
 
@@ -108,13 +113,13 @@ TEST_F(NavigationTest, nextToTheLastPageFocusesTheChosenOutputOption) {
     activate();
     for (const char* chosen : {"rbtSaveWeb", "rbtClipboard", "rbtSaveWeb"}) {
         SCOPED_TRACE(chosen);
-        window->selectPage(5);
+        window->selectPage(TfrmMain::kLastPage);
         click(chosen);
-        window->selectPage(4);
-        find<QWidget>("memAutoresponder")->setFocus();
+        window->selectPage(TfrmMain::kLastPage - 1);
+        find<QWidget>("edtPageAddress")->setFocus();
         const QString fileName = find<QLineEdit>("edtFilename")->text();
         click("btnNext");
-        ASSERT_EQ(page(), 5);
+        ASSERT_EQ(page(), TfrmMain::kLastPage);
         EXPECT_EQ(focusName(), QString::fromLatin1(chosen));
         // A Space typed next keeps the choice and leaves the file name as it was.
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
@@ -157,7 +162,7 @@ TEST_F(NavigationTest, tabOrderPutsTheBulletSizeLastAndFinishLast) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     }
 
-    window->selectPage(5);
+    window->selectPage(TfrmMain::kLastPage);
     find<QWidget>("rbtSaveWeb")->setFocus();
     for (const char* name : {"rbtSaveWeb", "edtFilename"}) {
         EXPECT_EQ(focusName(), QString::fromLatin1(name));

@@ -39,10 +39,10 @@ protected:
         TPageSettings s = window->readSettings();
         s.memHeadline = "Get it\r\ntoday\r\n";
         window->applySettings(s);
-        for (int page = 1; page < 5; ++page) {
+        for (int page = 1; page < TfrmMain::kLastPage; ++page) {
             click("btnNext");
         }
-        ASSERT_EQ(window->pageIndex(), 5);
+        ASSERT_EQ(window->pageIndex(), TfrmMain::kLastPage);
         QGuiApplication::clipboard()->setText(QStringLiteral("held before"));
     }
 
@@ -88,7 +88,7 @@ TEST_F(OutputTest, saveModeWritesThePageFileAndConfirmsWithItsFullPath) {
     EXPECT_NE(dir.read("Output/squeeze-thanks.htm").find("<title>Check your inbox and confirm your address</title>"),
               std::string::npos);
     EXPECT_EQ(clipboardText(), QStringLiteral("held before"));
-    EXPECT_EQ(window->pageIndex(), 5); // Finish can be pressed again
+    EXPECT_EQ(window->pageIndex(), TfrmMain::kLastPage); // Finish can be pressed again
 }
 
 TEST_F(OutputTest, savingAgainReplacesTheFileWithoutAsking) {

@@ -84,10 +84,10 @@ TEST_F(PagesOnDemandTest, saveConfigurationBeforeTheWizard_savesTheDesignValues)
 
 TEST_F(PagesOnDemandTest, theHandlersOfTheBuiltPagesRun) {
     click("btnStart");
-    for (int i = 0; i < 4; ++i) {
+    for (int i = 1; i < TfrmMain::kLastPage; ++i) {
         click("btnNext");
     }
-    ASSERT_EQ(window->pageIndex(), 5);
+    ASSERT_EQ(window->pageIndex(), TfrmMain::kLastPage);
     click("btnFinish");
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_TRUE(messages[0].text.contains(QStringLiteral("Output"))) << messages[0].text.toStdString();

@@ -25,11 +25,15 @@ struct Change {
     std::function<void(TPageSettings&)> apply;
 };
 
-// A value other than the default for every field: the 30 the settings file keeps, by their kind, and the three
-// it does not (the template and the two output choices).
+// A value other than the default for every field: the ones the settings file keeps, by their kind (the template
+// among them, changed to an entry of the list), and the output choices, which it does not keep.
 std::vector<Change> everyFieldChanged(const std::string& otherFont) {
     std::vector<Change> changes;
-    for (const SettingsField& field : kSettingsFields) {
+    for (const SettingsField* keyed : AllSettingsFields()) {
+        const SettingsField& field = *keyed;
+        if (field.text == &TPageSettings::cbxTemplates) {
+            continue;
+        }
         Change change{std::string(field.key), {}};
         switch (field.kind) {
         case FieldKind::Line:
@@ -70,7 +74,7 @@ TEST_F(PagesRoundTripTest, eachFieldChangedAloneReadsBackAsApplied) {
     ASSERT_NE(otherFont, defaults.cbxHFont);
 
     const std::vector<Change> changes = everyFieldChanged(otherFont);
-    ASSERT_EQ(changes.size(), kSettingsFieldCount + 2);
+    ASSERT_EQ(changes.size(), AllSettingsFields().size() + 1);
     for (const Change& change : changes) {
         TPageSettings changed = defaults;
         change.apply(changed);

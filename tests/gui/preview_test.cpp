@@ -34,10 +34,10 @@ protected:
         s.memHeadline = "Get it\r\ntoday";
         s.memAutoresponder = "<form action=\"https://example.com/s\" method=\"post\"></form>";
         window->applySettings(s);
-        for (int page = 1; page < 5; ++page) {
+        for (int page = 1; page < TfrmMain::kLastPage; ++page) {
             click("btnNext");
         }
-        ASSERT_EQ(window->pageIndex(), 5);
+        ASSERT_EQ(window->pageIndex(), TfrmMain::kLastPage);
         QGuiApplication::clipboard()->setText(QStringLiteral("held before"));
     }
 
@@ -83,6 +83,37 @@ TEST_F(PreviewTest, preview_showsThePageFinishWouldWrite_inEitherOutputMode) {
     click("btnFinish");
     EXPECT_EQ(previewed, dir.read("Output/page.htm"));
     EXPECT_NE(previewed.find("<title>Offer</title>\r\n<h1>Get it\r\ntoday</h1>"), std::string::npos) << previewed;
+}
+
+// A second template, with a picture slot.
+class PicturePreviewTest : public PreviewTest {
+protected:
+    void prepareAppDir() override {
+        PreviewTest::prepareAppDir();
+        dir.write("Templates/Pictured.tem", "<html><title>%%TITLE%%</title>%%PICTURE width=\"320\" height=\"420\"%%"
+                                            "%%AUTORESPONDER%%</html>");
+    }
+};
+
+TEST_F(PicturePreviewTest, preview_showsThePageWithItsPicture) {
+    TPageSettings s = window->readSettings();
+    s.cbxTemplates = "Pictured";
+    s.edtPicture = std::string(OPTILOOM_TEST_DATA_DIR) + "/jpeg_valid_red_8x8.jpg";
+    s.edtPictureAlt = "Red";
+    window->applySettings(s);
+    ASSERT_EQ(window->readSettings().cbxTemplates, "Pictured");
+    click("btnPreview");
+    const std::string previewed = previewedPage();
+    const std::size_t src = previewed.find("<img src=\"squeeze-files/cover-");
+    ASSERT_NE(src, std::string::npos) << previewed;
+    const std::size_t start = previewed.find('"', src) + 1;
+    const std::string picture = previewed.substr(start, previewed.find('"', start) - start);
+    const std::string& address = launcher.browserRequests.back();
+    const HttpReply reply = HttpGet(address.substr(0, address.rfind('/') + 1) + picture);
+    EXPECT_EQ(reply.status, 200) << picture;
+    EXPECT_TRUE(reply.body.starts_with("RIFF")) << "a WebP file";
+    EXPECT_NE(reply.headers.find("Content-Type: image/webp"), std::string::npos) << reply.headers;
+    EXPECT_TRUE(errors.empty());
 }
 
 TEST_F(PreviewTest, saveModeWithABlankFileName_stillPreviews) {

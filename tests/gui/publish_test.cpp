@@ -48,9 +48,10 @@ protected:
         });
         click("btnStart");
         QTest::keyClicks(find<QLineEdit>("edtTitle"), QStringLiteral("Live"));
-        for (int page = 1; page < 5; ++page) {
+        for (int page = 1; page < TfrmMain::kLastPage; ++page) {
             click("btnNext");
         }
+        ASSERT_EQ(window->pageIndex(), TfrmMain::kLastPage);
         find<QLineEdit>("edtFilename")->setText(QStringLiteral("index.htm"));
     }
 

@@ -137,7 +137,7 @@ TEST_F(SettingsBindingTest, aTemplateIsChosenOnlyWhenTheListHasIt) {
 TEST_F(SettingsBindingTest, theOutputChoiceIsOneRadioGroup) {
     auto* web = find<QRadioButton>("rbtSaveWeb");
     auto* clipboard = find<QRadioButton>("rbtClipboard");
-    window->selectPage(5);
+    window->selectPage(TfrmMain::kLastPage);
     QTest::mouseClick(web, Qt::LeftButton);
     EXPECT_TRUE(web->isChecked());
     QTest::mouseClick(clipboard, Qt::LeftButton);

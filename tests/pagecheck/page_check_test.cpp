@@ -7,6 +7,7 @@
 #include "support/case_name.h"
 #include "support/head_snippets.h"
 #include "support/temp_dir.h"
+#include "utils/conversions.h"
 
 #include <gtest/gtest.h>
 
@@ -121,6 +122,16 @@ const PageFinding* findingOf(const std::vector<PageFinding>& findings, std::stri
 
 const std::vector<std::string> kBundled = {"Course", "Free Report", "Minimal", "Newsletter", "Webinar"};
 
+// A picture the page can show, and a file that is no picture, from the tests' fixtures.
+const std::string kPictureFile = std::string(OPTILOOM_TEST_DATA_DIR) + "/jpeg_valid_red_8x8.jpg";
+const std::string kNoPictureFile = std::string(OPTILOOM_TEST_DATA_DIR) + "/jpeg_not_a_jpeg.jpg";
+
+void withPicture(TPageSettings& s) {
+    s.edtPicture = kPictureFile;
+    s.edtPictureAlt = "The plan's cover";
+    s.edtPageAddress = "https://example.com/offer/squeeze.htm";
+}
+
 TemplateFolders bundledTemplates() {
     return TemplateFolders(fs::path(OPTILOOM_TEMPLATES_DIR).parent_path());
 }
@@ -220,6 +231,60 @@ const InputCase kInputCases[] = {
     {"a large page as a file",
      [](TPageSettings& s) { s.memAutoresponder += "<!--" + std::string(70000, 'x') + "-->"; },
      {}},
+    {"a page heavier than a phone's budget",
+     [](TPageSettings& s) { s.memAutoresponder += "<!--" + std::string(600 * 1024, 'x') + "-->"; },
+     {"page-weight"}},
+    {"a described picture with the page's address", withPicture, {}},
+    {"a picture, its card and icon in the clipboard",
+     [](TPageSettings& s) {
+         withPicture(s);
+         s.edtIcon = kPictureFile;
+         s.rbtClipboard = true;
+         s.rbtSaveWeb = false;
+     },
+     {}},
+    {"a picture without a description",
+     [](TPageSettings& s) {
+         withPicture(s);
+         s.edtPictureAlt = " ";
+     },
+     {"picture-alt"}},
+    {"a decorative picture needs none",
+     [](TPageSettings& s) {
+         withPicture(s);
+         s.edtPictureAlt.clear();
+         s.chkPictureDecorative = true;
+     },
+     {}},
+    // Only the card picture's own address is missing: a note, as a picture alone is chosen for the page.
+    {"a picture without the page's address",
+     [](TPageSettings& s) {
+         withPicture(s);
+         s.edtPageAddress.clear();
+     },
+     {}},
+    {"a card picture without the page's address",
+     [](TPageSettings& s) { s.edtCardPicture = kPictureFile; },
+     {"card-address"}},
+    {"a page address that is not absolute",
+     [](TPageSettings& s) {
+         withPicture(s);
+         s.edtPageAddress = "example.com/offer";
+     },
+     {"card-address"}},
+    {"an icon that is no picture", [](TPageSettings& s) { s.edtIcon = kNoPictureFile; }, {"picture-unreadable"}},
+    {"a picture typed into the introduction",
+     [](TPageSettings& s) { s.memIntroduction += "<img src=\"images/cover.jpg\" alt=\"The cover\">"; },
+     {"not-published"}},
+    {"a picture without alt in a bullet",
+     [](TPageSettings& s) { s.memBullet1 += " <img src=\"https://cdn.example.com/tick.png\">"; },
+     {"img-no-alt"}},
+    {"a link to a file beside the page is a note",
+     [](TPageSettings& s) { s.memBullet1 += " <a href=\"terms.htm#refunds\">Terms</a>"; },
+     {}},
+    {"an icon typed into the meta tags",
+     [](TPageSettings& s) { s.memMetatags += "\r\n<link rel=\"icon\" href=\"./favicon.ico\">"; },
+     {"not-published"}},
 };
 
 TEST(PageCheck, bundledTemplatesWithInputsAUserMightChoose) {
@@ -440,6 +505,82 @@ INSTANTIATE_TEST_SUITE_P(
         LoadRow{"backslashes", "<img src=\"\\\\img.example\\a.png\" alt=\"\">", "img.example"},
         LoadRow{"a port", "<script src=\"https://js.example:8443/a.js\"></script>", "js.example"}),
     test::CaseName<LoadRow>);
+
+TEST(PageFilesCheck, picturesFindingsSayWhyAndLeadToStep5) {
+    TPageSettings settings = goodSettings("Free Report");
+    withPicture(settings);
+    settings.edtPictureAlt.clear();
+    settings.edtPageAddress = "offer/squeeze.htm";
+    settings.edtIcon = kNoPictureFile;
+    std::vector<PageFinding> findings = CheckPageFromFolder(bundledTemplates(), settings);
+    const PageFinding* unreadable = findingOf(findings, "picture-unreadable");
+    ASSERT_NE(unreadable, nullptr);
+    EXPECT_EQ(unreadable->severity, FindingSeverity::PageBroken) << "Finish stops at it";
+    EXPECT_EQ(unreadable->step, WizardStep::Step5);
+    EXPECT_EQ(unreadable->input, "Icon");
+    EXPECT_NE(unreadable->message.find(kNoPictureFile), std::string::npos) << unreadable->message;
+    const PageFinding* address = findingOf(findings, "card-address");
+    ASSERT_NE(address, nullptr);
+    EXPECT_EQ(address->step, WizardStep::Step5);
+    EXPECT_EQ(address->input, "PageAddress");
+    EXPECT_NE(address->message.find("\"offer/squeeze.htm\""), std::string::npos) << address->message;
+
+    // With every picture readable the page is made with them, and the missing description is found.
+    settings.edtIcon = kPictureFile;
+    findings = CheckPageFromFolder(bundledTemplates(), settings);
+    EXPECT_EQ(findingOf(findings, "picture-unreadable"), nullptr);
+    const PageFinding* alt = findingOf(findings, "picture-alt");
+    ASSERT_NE(alt, nullptr);
+    EXPECT_EQ(alt->severity, FindingSeverity::Warning);
+    EXPECT_EQ(alt->step, WizardStep::Step5);
+    EXPECT_EQ(alt->input, "PictureAlt");
+}
+
+TEST(PageFilesCheck, theWeightCountsWhatThePageLoadsOfItsFilesAndNotTheShareCard) {
+    const std::string page = "<html><head><title>Plan</title><link rel=\"icon\" href=\"squeeze-files/icon-1.png\">"
+                             "<link rel=\"apple-touch-icon\" href=\"squeeze-files/touch-1.png\">"
+                             "<meta property=\"og:image\" content=\"https://example.com/squeeze-files/card-1.jpg\">"
+                             "</head><body><img src=\"squeeze-files/cover-1.webp\" width=\"320\" height=\"420\" "
+                             "alt=\"The cover\"></body></html>";
+    TPageSettings settings = goodSettings("Minimal");
+    withPicture(settings);
+    // The cover and the icon load with the page; the card only when the link is shared, the home-screen icon only
+    // when the page is put on a phone's home screen.
+    PageSet set("squeeze.htm", page);
+    set.addFile("cover-1.webp", std::string(450 * 1024, 'c'));
+    set.addFile("card-1.jpg", std::string(2 * 1024 * 1024, 'j'));
+    set.addFile("touch-1.png", std::string(300 * 1024, 't'));
+    PageSet light = set;
+    set.addFile("icon-1.png", std::string(100 * 1024, 'i'));
+
+    std::vector<PageFinding> findings = CheckPageSet(set, settings);
+    const PageFinding* weight = findingOf(findings, "page-weight");
+    ASSERT_NE(weight, nullptr);
+    EXPECT_EQ(weight->severity, FindingSeverity::Warning);
+    EXPECT_EQ(weight->step, WizardStep::Step5);
+    EXPECT_EQ(weight->input, "Picture");
+    EXPECT_NE(weight->message.find("weigh " + KilobytesText(page.size() + 550 * 1024) + " (the page file " +
+                                   KilobytesText(page.size()) + ", its picture 450.0 KB)"),
+              std::string::npos)
+        << weight->message;
+    EXPECT_NE(weight->message.find("under 500.0 KB"), std::string::npos) << weight->message;
+
+    // An icon link to a file the set does not have is not counted either; nor is a picture typed with its address.
+    settings.memIntroduction = "<img src=\"squeeze-files/cover-1.webp\" alt=\"Again\">";
+    findings = CheckPageSet(light, settings);
+    EXPECT_EQ(findingOf(findings, "page-weight"), nullptr);
+    EXPECT_EQ(findingOf(findings, "not-published"), nullptr) << "the file is published with the page";
+    EXPECT_EQ(findingOf(findings, "picture-alt"), nullptr);
+
+    // Checked alone the page travels alone: the same picture typed into the introduction is not published.
+    findings = CheckPage(page, settings);
+    const PageFinding* typed = findingOf(findings, "not-published");
+    ASSERT_NE(typed, nullptr);
+    EXPECT_EQ(typed->step, WizardStep::Step2);
+    EXPECT_EQ(typed->input, "Introduction");
+    EXPECT_NE(typed->message.find("The introduction loads \"squeeze-files/cover-1.webp\""), std::string::npos)
+        << typed->message;
+}
 
 } // namespace
 } // namespace optiloom

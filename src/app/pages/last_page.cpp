@@ -1,9 +1,11 @@
 #include "pages/last_page.h"
 
+#include "compose/page_assets.h"
 #include "compose/page_output.h"
 #include "desktop/app_folders.h"
 #include "desktop/launcher.h"
 #include "desktop/local_page_server.h"
+#include "desktop/served_page_set.h"
 #include "message_box.h"
 #include "pagecheck/page_check.h"
 #include "pages/form_code_step.h"
@@ -49,21 +51,42 @@ QString controlOf(std::string_view input) {
         return QStringLiteral("rbtSaveWeb");
     }
     static constexpr std::pair<std::string_view, const char*> kControls[] = {
-        {"Title", "edtTitle"},           {"Metatags", "memMetatags"},
-        {"Headline", "memHeadline"},     {"Introduction", "memIntroduction"},
-        {"HColor", "cbxHColor"},         {"HFont", "cbxHFont"},
-        {"HSize", "cbxHSize"},           {"IColor", "cbxIColor"},
-        {"IFont", "cbxIFont"},           {"ISize", "cbxISize"},
-        {"BColor", "cbxBColor"},         {"BFont", "cbxBFont"},
-        {"BSize", "cbxBSize"},           {"Bullet1", "memBullet1"},
-        {"Bullet2", "memBullet2"},       {"Bullet3", "memBullet3"},
-        {"Bullet4", "memBullet4"},       {"Bullet5", "memBullet5"},
-        {"Bullet6", "memBullet6"},       {"Autoresponder", "memAutoresponder"},
-        {"Filename", "edtFilename"},     {"HUnderline", "chkHUnderline"},
-        {"HItalic", "chkHItalic"},       {"HBold", "chkHBold"},
-        {"IUnderline", "chkIUnderline"}, {"IItalic", "chkIItalic"},
-        {"IBold", "chkIBold"},           {"BUnderline", "chkBUnderline"},
-        {"BItalic", "chkBItalic"},       {"BBold", "chkBBold"},
+        {"Title", "edtTitle"},
+        {"Metatags", "memMetatags"},
+        {"Headline", "memHeadline"},
+        {"Introduction", "memIntroduction"},
+        {"HColor", "cbxHColor"},
+        {"HFont", "cbxHFont"},
+        {"HSize", "cbxHSize"},
+        {"IColor", "cbxIColor"},
+        {"IFont", "cbxIFont"},
+        {"ISize", "cbxISize"},
+        {"BColor", "cbxBColor"},
+        {"BFont", "cbxBFont"},
+        {"BSize", "cbxBSize"},
+        {"Bullet1", "memBullet1"},
+        {"Bullet2", "memBullet2"},
+        {"Bullet3", "memBullet3"},
+        {"Bullet4", "memBullet4"},
+        {"Bullet5", "memBullet5"},
+        {"Bullet6", "memBullet6"},
+        {"Autoresponder", "memAutoresponder"},
+        {"Filename", "edtFilename"},
+        {"HUnderline", "chkHUnderline"},
+        {"HItalic", "chkHItalic"},
+        {"HBold", "chkHBold"},
+        {"IUnderline", "chkIUnderline"},
+        {"IItalic", "chkIItalic"},
+        {"IBold", "chkIBold"},
+        {"BUnderline", "chkBUnderline"},
+        {"BItalic", "chkBItalic"},
+        {"BBold", "chkBBold"},
+        {"Picture", "edtPicture"},
+        {"PictureAlt", "edtPictureAlt"},
+        {"PictureDecorative", "chkPictureDecorative"},
+        {"CardPicture", "edtCardPicture"},
+        {"Icon", "edtIcon"},
+        {"PageAddress", "edtPageAddress"},
     };
     for (const auto& [key, control] : kControls) {
         if (key == input) {
@@ -73,7 +96,7 @@ QString controlOf(std::string_view input) {
     return {};
 }
 
-// The page of the stack a step is on: Step 1 to Step 4 follow the welcome page, the last page follows them.
+// The page of the stack a step is on: Step 1 to Step 5 follow the welcome page, the last page follows them.
 int pageOf(WizardStep step) {
     return static_cast<int>(step);
 }
@@ -170,7 +193,7 @@ void LastPage::btnFinishClick() {
     // A file error (the template unreadable, the page file not written) escapes to the error reporter,
     // so no confirmation is shown.
     const AppFolders& folders = m_host.folders();
-    const PageOutputResult result = FinishPage(TemplatesOf(folders), folders.userDir, m_host.readSettings());
+    const PageOutputResult result = FinishPage(TemplatesOf(folders), folders.userDir, m_host.pageInputs());
     if (result.outcome == OutputOutcome::Produced) {
         // Plain text, the page read in its template's encoding, replacing whatever the clipboard held; an empty
         // page too.
@@ -181,10 +204,10 @@ void LastPage::btnFinishClick() {
 }
 
 void LastPage::btnPreviewClick() {
-    // Whatever the output choice: the page file's bytes, never the Output folder or the clipboard.
-    const TPageSettings settings = m_host.readSettings();
-    std::string page = PageFileFromFolder(TemplatesOf(m_host.folders()), settings);
-    if (page.empty()) {
+    // Whatever the output choice: the page file's bytes with its files, never the Output folder or the clipboard.
+    const TPageSettings settings = m_host.pageInputs();
+    const PageSet set = PageSetFromFolder(TemplatesOf(m_host.folders()), settings);
+    if (set.page().bytes.empty()) {
         m_host.messages().show(MessageBox::Kind::Information, ToQString(EmptyPreviewMessage(settings.cbxTemplates)));
         return;
     }
@@ -193,7 +216,7 @@ void LastPage::btnPreviewClick() {
         server.removePages(m_previewAddress);
         m_previewAddress.clear();
     }
-    m_previewAddress = server.addPage("preview.html", std::move(page), "text/html", kUnfetchedPreviewLifetime);
+    m_previewAddress = server.addPages(ServedPageSet(set, "preview.html"), kUnfetchedPreviewLifetime);
     if (!m_host.launcher().openInBrowser(m_previewAddress)) {
         m_host.messages().show(MessageBox::Kind::Information,
                                ToQString("No web browser could be started to show the preview. Open this address in "
@@ -216,11 +239,12 @@ void LastPage::runPageCheck() {
     m_pageCheckWanted = false;
     // A check still running is of inputs that have changed since.
     m_checkThread.stop();
-    TPageSettings settings = m_host.readSettings();
+    TPageSettings settings = m_host.pageInputs();
     TemplateFolders templates = TemplatesOf(m_host.folders());
     // Null when step 4's check failed: the page check then runs the form check itself.
     std::shared_ptr<const CheckedFormCode> form = m_formStep.lastCheck();
-    if (inputBytes(settings) < FormCodeStep::kCheckAtOnceBytes) {
+    // Pictures take a moment to prepare: a page with one is checked on the worker thread.
+    if (inputBytes(settings) < FormCodeStep::kCheckAtOnceBytes && !PictureInputsOf(settings).namesFiles()) {
         showPageFindings(form ? CheckPageFromFolder(templates, settings, *form)
                               : CheckPageFromFolder(templates, settings));
         return;

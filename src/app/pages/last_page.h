@@ -48,8 +48,8 @@ public:
     QLineEdit* fileNameBox() const { return edtFilename; }
 
 signals:
-    // A finding of the page check was chosen: the control named control on the page at index (1 to 4 the steps,
-    // 5 this page) changes what it found.
+    // A finding of the page check was chosen: the control named control on the page at index (1 to 5 the steps,
+    // 6 this page) changes what it found.
     void inputWanted(int index, const QString& control);
 
 private:

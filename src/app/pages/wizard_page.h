@@ -27,6 +27,9 @@ public:
     virtual const AppFolders& folders() const = 0;
     // Every page's inputs as the controls hold them.
     virtual TPageSettings readSettings() const = 0;
+    // The inputs the page is made from: readSettings(), the page's public address taken from the web host settings
+    // when step 5 leaves it empty (the share card needs an absolute address).
+    virtual TPageSettings pageInputs() const = 0;
     // Where the pages open addresses in the browser.
     virtual Launcher& launcher() const = 0;
     // The window's message box.

@@ -103,6 +103,15 @@ std::string PublishFlow::destinationLine(const std::string& fileName) const {
     }
 }
 
+std::string PublishFlow::publicPageAddress(const std::string& fileName) const {
+    try {
+        return PublicPageAddress(LoadPublishSettings(settingsFile()), fileName);
+    } catch (const Error&) {
+        // An unreadable publish.ini is reported when Publish is pressed.
+        return {};
+    }
+}
+
 bool PublishFlow::running() const {
     return m_publishJob != nullptr && m_publishJob->running();
 }

@@ -50,6 +50,9 @@ public:
 
     // The line under Publish...: where a page named fileName goes, or that no web host is set up.
     std::string destinationLine(const std::string& fileName) const;
+    // The public address the web host settings give the page published as fileName; empty without one (or
+    // without readable settings).
+    std::string publicPageAddress(const std::string& fileName) const;
 
     // A page is being published (the helper runs).
     bool running() const;

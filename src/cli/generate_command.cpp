@@ -187,18 +187,18 @@ int previewPage(const GenerateOptions& options, const AppFolders& folders, const
     return kExitOk;
 }
 
-// --publish: the page file's bytes go to the web host under the file name, with no file in Output.
+// --publish: the page set goes to the web host, the page under the file name, with no file in Output.
 int publishPage(const GenerateOptions& options, const AppFolders& folders, const TPageSettings& settings,
                 std::ostream& out, std::ostream& err) {
     const std::string remoteName = options.publish.name.value_or(settings.edtFilename);
     if (IsBlankFileName(remoteName)) {
         return ExitFailed(err, kMsgBlankFileName);
     }
-    const std::string bytes = PageFileFromFolder(TemplatesOf(folders), settings, options.conversion());
-    if (bytes.empty()) {
+    const PageSet set = PageSetFromFolder(TemplatesOf(folders), settings, options.conversion());
+    if (set.page().bytes.empty()) {
         return ExitFailed(err, EmptyPageMessage(settings.cbxTemplates));
     }
-    return PublishBytes(options.publish, bytes, remoteName, out, err);
+    return PublishFiles(options.publish, PublishFilesOf(set, remoteName), remoteName, out, err);
 }
 
 // A %%NAME%% no step replaces is most often a misspelt placeholder: said once per name, the page left as it is.

@@ -11,6 +11,7 @@
 #include "transfer/connect.h"
 #include "transfer/keyring.h"
 #include "transfer/publisher.h"
+#include "utils/errors.h"
 #include "utils/file_io.h"
 
 #include <algorithm>
@@ -158,10 +159,60 @@ void keepPassword(const PublishOptions& options, const PublishRequest& request, 
     }
 }
 
+// The page file and, when there is one, every file of the files folder beside it (FilesFolderName), read when
+// sent: what Finish and generate --output wrote. The folder keeps its name on the server, where the page links it.
+std::vector<PublishFile> filesBeside(const std::filesystem::path& pageFile, const std::string& remoteName) {
+    PageSet set(pageFile.filename().string(), ReadFileBytes(pageFile));
+    std::vector<PublishFile> files = PublishFilesOf(set, remoteName);
+    const std::filesystem::path folder = pageFile.parent_path() / FilesFolderName(pageFile.filename().string());
+    std::error_code error;
+    if (!std::filesystem::is_directory(folder, error)) {
+        return files;
+    }
+    std::vector<std::filesystem::path> found;
+    for (std::filesystem::recursive_directory_iterator entry(folder, error), end; !error && entry != end;
+         entry.increment(error)) {
+        if (entry->is_regular_file()) {
+            found.push_back(entry->path());
+        }
+    }
+    if (error) {
+        throw FileError("Cannot read the folder", folder, error.message());
+    }
+    std::sort(found.begin(), found.end());
+    for (const std::filesystem::path& path : found) {
+        const std::string name =
+            FilesFolderName(pageFile.filename().string()) + "/" + path.lexically_relative(folder).generic_string();
+        PublishFile file;
+        file.source = path;
+        file.remoteName = RemoteFolderOf(remoteName) + name;
+        file.contentType = ContentTypeOf(name);
+        file.unchangedWhenSameSize = true;
+        files.push_back(std::move(file));
+    }
+    return files;
+}
+
 } // namespace
 
-int PublishBytes(const PublishOptions& options, std::string_view page, const std::string& remoteName, std::ostream& out,
-                 std::ostream& err) {
+std::vector<PublishFile> PublishFilesOf(const PageSet& set, const std::string& remoteName) {
+    const std::string folder = RemoteFolderOf(remoteName);
+    std::vector<PublishFile> files;
+    for (const PageSetFile& file : set.files()) {
+        const bool isPage = &file == &set.page();
+        PublishFile sent;
+        sent.source = file.source;
+        sent.content = file.source.empty() ? file.bytes : std::string();
+        sent.remoteName = isPage ? remoteName : folder + file.name;
+        sent.contentType = isPage ? std::string("text/html") : ContentTypeOf(file.name);
+        sent.unchangedWhenSameSize = set.inFilesFolder(file);
+        files.push_back(std::move(sent));
+    }
+    return files;
+}
+
+int PublishFiles(const PublishOptions& options, const std::vector<PublishFile>& files, const std::string& remoteName,
+                 std::ostream& out, std::ostream& err) {
     const StopOnSignal stopOnSignal;
     SecretSource source;
     PublishRequest request = makeRequest(options, ParseDestination(*options.to), source, out, err);
@@ -180,7 +231,7 @@ int PublishBytes(const PublishOptions& options, std::string_view page, const std
         }
     };
     return runRequest(options, request, out, err, [&](const PublishRequest& ready) {
-        const PublishResult result = Publish(ready, page);
+        const PublishResult result = PublishSet(ready, files);
         keepPassword(options, ready, source, err);
         if (options.machineReadable) {
             PrintRecord(out, {HelperRecordKind::Published, result.bytes, result.replacedInOneStep ? 1u : 0u, {}, {}});
@@ -190,9 +241,16 @@ int PublishBytes(const PublishOptions& options, std::string_view page, const std
                 "The host key " + ready.acceptHostKey + " of " + ServerName(ready.destination) +
                     " is now trusted (kept in \"" + ready.ownKnownHosts.string() + "\")");
         }
+        const std::size_t others = files.size() - 1;
+        const std::string withFiles =
+            others == 0 ? std::string()
+                        : " with its " + std::to_string(others) + (others == 1 ? " file" : " files") +
+                              (result.filesUnchanged == 0
+                                   ? std::string()
+                                   : " (" + std::to_string(result.filesUnchanged) + " already there, not sent again)");
         Say(options.machineReadable, out,
-            "Published \"" + remoteName + "\" (" + std::to_string(result.bytes) + " bytes) to " +
-                DestinationAddress(ready.destination) + remoteName);
+            "Published \"" + EscapeRecordText(remoteName) + "\"" + withFiles + " (" + std::to_string(result.bytes) +
+                " bytes) to " + EscapeRecordText(DestinationAddress(ready.destination) + remoteName));
         if (!result.replacedInOneStep) {
             Say(options.machineReadable, out,
                 "Note: the server cannot rename over an existing file, so the old page was renamed aside, the new "
@@ -252,15 +310,14 @@ int RunPublishCommand(const std::vector<std::string>& args, std::ostream& out, s
             }
         });
     }
-    const std::string page = ReadFileBytes(*options.file);
-    const std::string remoteName =
-        options.publish.name.value_or(std::filesystem::path(*options.file).filename().string());
+    const std::filesystem::path pageFile = *options.file;
+    const std::string remoteName = options.publish.name.value_or(pageFile.filename().string());
     try {
         CheckRemoteName(remoteName);
     } catch (const PublishError& error) {
         throw UsageError(std::string("publish: ") + error.what() + " (give the name with --name)");
     }
-    return PublishBytes(options.publish, page, remoteName, out, err);
+    return PublishFiles(options.publish, filesBeside(pageFile, remoteName), remoteName, out, err);
 }
 
 } // namespace optiloom::cli

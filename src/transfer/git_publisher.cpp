@@ -256,13 +256,9 @@ std::vector<GitEntry> checkedEntries(std::vector<GitEntry> entries) {
 PublishResult PublishGit(const PublishRequest& request, const std::vector<PublishFile>& files) {
     std::vector<GitEntry> entries;
     for (const PublishFile& file : files) {
-        entries.push_back({file.remoteName, file.source.empty() ? file.content : ReadFileBytes(file.source)});
+        entries.push_back({file.remoteName, PublishFileBytes(file)});
     }
     return publishEntries(request, checkedEntries(std::move(entries)));
-}
-
-PublishResult PublishGitPage(const PublishRequest& request, std::string_view page) {
-    return publishEntries(request, checkedEntries({{request.remoteName, std::string(page)}}));
 }
 
 std::vector<std::string> ListGitBranches(const PublishRequest& request) {

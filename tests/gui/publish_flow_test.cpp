@@ -291,7 +291,9 @@ TEST_P(PublishFlowTable, recordsAndAnswers_leadToTheNextRunAndTheMessage) {
     QSignalSpy settingsWanted(&flow, &PublishFlow::settingsWanted);
     QSignalSpy closeWanted(&flow, &PublishFlow::closeWanted);
 
-    const PublishPage page{"<html>the page</html>\r\n", "index.htm", "no page"};
+    PageSet set("index.htm", "<html>the page</html>\r\n");
+    set.addFile("cover-3fa9c2.webp", "RIFF picture");
+    const PublishPage page{set.page().bytes, "index.htm", "no page", set};
     for (int press = 1; press <= row.presses; ++press) {
         flow.publish(page);
         ASSERT_TRUE(flow.running());
@@ -324,8 +326,10 @@ TEST_P(PublishFlowTable, recordsAndAnswers_leadToTheNextRunAndTheMessage) {
     EXPECT_EQ(first, (std::vector<std::string>{"publish", first[1], "--to", address, "--name", "index.htm",
                                                "--machine-readable", "--ask-stdin", "--save-password"}))
         << row.name;
-    // The page as handed over, written once for every run.
+    // The page set as handed over, written once for every run: the page named as it is, its files folder beside.
+    EXPECT_EQ(fs::path(first[1]).filename(), "index.htm");
     EXPECT_EQ(ReadFileBytes(first[1]), page.bytes);
+    EXPECT_EQ(ReadFileBytes(fs::path(first[1]).parent_path() / "index-files" / "cover-3fa9c2.webp"), "RIFF picture");
     ASSERT_EQ(row.addedArgs.size() + 1, row.runs.size()) << row.name;
     for (size_t run = 2; run <= row.runs.size(); ++run) {
         std::vector<std::string> added;

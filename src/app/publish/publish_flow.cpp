@@ -201,9 +201,15 @@ void PublishFlow::startPublish(const PublishSettings& settings, const QStringLis
     if (!m_pageFolder) {
         m_pageFolder = std::make_unique<QTemporaryDir>();
     }
-    const std::filesystem::path pageFile = std::filesystem::path(m_pageFolder->path().toStdString()) / "page";
+    // The set keeps its page's name there, so the helper finds the files folder the page links beside it.
+    const std::filesystem::path pageFile = std::filesystem::path(m_pageFolder->path().toStdString()) /
+                                           (m_page.set ? m_page.set->pageName() : std::string("page"));
     if (!m_pageWritten) {
-        WriteFileAtomic(pageFile, m_page.bytes);
+        if (m_page.set) {
+            WritePageSet(pageFile, *m_page.set);
+        } else {
+            WriteFileAtomic(pageFile, m_page.bytes);
+        }
         m_pageWritten = true;
     }
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "message_box.h"
+#include "compose/page_set.h"
 #include "publish/publish_settings.h"
 
 #include <QObject>
@@ -13,6 +14,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 
 class QTemporaryDir;
@@ -31,6 +33,9 @@ struct PublishPage {
     std::string fileName;
     // What to say when bytes is empty.
     std::string emptyMessage;
+    // The page set Finish would write (the page, bytes, with its files folder), published whole; without it the
+    // page alone.
+    std::optional<PageSet> set;
 };
 
 class PublishFlow : public QObject {

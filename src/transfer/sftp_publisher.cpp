@@ -430,7 +430,10 @@ void removeLeftovers(SftpConnection& connection, const PublishRequest& request, 
 void makeFolders(SftpConnection& connection, const PublishDestination& destination, const std::string& relative) {
     std::string made;
     for (const std::string_view part : SplitPath(relative)) {
-        made += std::string(part) + "/";
+        if (part.empty()) {
+            continue;
+        }
+        made += (made.empty() ? "" : "/") + std::string(part);
         const std::string path = remotePath(destination, made);
         sftp_attributes attributes = sftp_stat(connection.sftp(), path.c_str());
         if (attributes != nullptr) {

@@ -105,11 +105,13 @@ inline void MakeKeyPair(const fs::path& privateKey) {
     }
 }
 
-// sshd -D on a free loopback port: one host key, one authorized client key, SFTP starting in site(); or, given
-// another command, every login runs that command instead (git-shell for the git tests).
+// sshd -D on a free loopback port: one host key, one authorized client key, OpenSSH's sftp-server starting in
+// site() and logging each request (log()); or, given another command, every login runs that command instead (git-shell for the git
+// tests). sftpOptions go to the SFTP server ("-P posix-rename" refuses that request).
 class SshServer {
 public:
-    explicit SshServer(std::string forceCommand = {}) : m_forceCommand(std::move(forceCommand)) {
+    explicit SshServer(std::string forceCommand = {}, std::string sftpOptions = {})
+        : m_forceCommand(std::move(forceCommand)), m_sftpOptions(std::move(sftpOptions)) {
         fs::create_directories(site());
         MakeKeyPair(m_dir.path() / "host_key");
         MakeKeyPair(clientKey());
@@ -131,6 +133,11 @@ public:
 
     int port() const { return m_port; }
     const fs::path& folder() const { return m_dir.path(); }
+    // What sshd and its SFTP sessions logged so far ("open \"...\" flags ...", "posix-rename old ... new ...").
+    std::string log() const {
+        std::error_code missing;
+        return fs::exists(m_dir.path() / "sftp.log", missing) ? ReadText(m_dir.path() / "sftp.log") : std::string();
+    }
     fs::path site() const { return m_dir.path() / "site"; }
     fs::path clientKey() const { return m_dir.path() / "client_key"; }
     // A key the server does not accept.
@@ -209,10 +216,13 @@ private:
                       "LogLevel ERROR\n"
                       "Subsystem sftp internal-sftp\n"
                       "ForceCommand " +
-                      (m_forceCommand.empty() ? "internal-sftp -d " + site().string() : m_forceCommand) + "\n");
+                      (m_forceCommand.empty() ? "exec /usr/lib/openssh/sftp-server -e -l INFO " + m_sftpOptions + " -d " +
+                                                    site().string() + " 2>>" + (dir / "sftp.log").string()
+                                              : m_forceCommand) + "\n");
     }
 
     std::string m_forceCommand;
+    std::string m_sftpOptions;
     TempDir m_dir;
     int m_port = 0;
     std::unique_ptr<ChildProcess> m_process;

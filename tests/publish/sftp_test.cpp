@@ -591,18 +591,13 @@ TEST_F(SftpPublish, oldPageLeftAsideByARunCutBetweenItsRenames_isPutBackByTheNex
 }
 
 // OpenSSH's SFTP server refusing posix-rename: the old files are renamed aside and removed, the page last.
-TEST(SftpWithoutPosixRename, set_replacesEachFileThroughRenamesAside_andLeavesNoOldCopy) {
+TEST_F(SftpPublish, withoutPosixRename_setReplacesEachFileThroughRenamesAside_andLeavesNoOldCopy) {
     SshServer server({}, "-P posix-rename");
-    TempDir dir;
     test::WriteText(dir.path() / "known_hosts", server.knownHostsLine());
-    PublishRequest publish;
+    PublishRequest publish = request();
     publish.destination = ParseDestination(server.address());
-    publish.remoteName = "index.htm";
-    publish.auth = SshAuth::KeyFile;
     publish.identityFile = server.clientKey();
-    publish.userKnownHosts = dir.path() / "user_known_hosts";
     publish.ownKnownHosts = dir.path() / "known_hosts";
-    publish.lockFolder = dir.path() / "locks";
     EXPECT_TRUE(PublishSet(publish, SampleSet("page one", "picture", "thanks one")).replacedInOneStep);
     const size_t offset = server.log().size();
     EXPECT_FALSE(PublishSet(publish, SampleSet("page two", "picture", "thanks two")).replacedInOneStep);

@@ -262,8 +262,9 @@ public:
 
     // reportModeInMlst: MLST names a file's "unix.mode" too (ProFTPD, Pure-FTPd); else only LIST shows it.
     // hideDotFiles: no listing shows names that start with a dot (vsftpd's default). readOnly: the user may not
-    // write.
-    explicit FtpsServer(bool reportModeInMlst = false, bool hideDotFiles = false, bool readOnly = false) {
+    // write. renameRefusesExisting: a rename onto an existing name is refused (550), as some servers do.
+    explicit FtpsServer(bool reportModeInMlst = false, bool hideDotFiles = false, bool readOnly = false,
+                        bool renameRefusesExisting = false) {
         fs::create_directories(site());
         std::vector<std::string> command{"/usr/bin/python3", std::string(OPTILOOM_FTPS_SERVER_SCRIPT),
                                          site().string(),    kUser,
@@ -276,6 +277,9 @@ public:
         }
         if (readOnly) {
             command.emplace_back("read-only");
+        }
+        if (renameRefusesExisting) {
+            command.emplace_back("rename-refuses-existing");
         }
         m_process = std::make_unique<ChildProcess>(command, m_dir.path() / "ftpd.log");
         const std::optional<std::string> ready = m_process->readLine(kServerStartLimit);
@@ -291,6 +295,8 @@ public:
     fs::path site() const { return m_dir.path() / "site"; }
     fs::path certificate() const { return m_dir.path() / "server.pem"; }
     const std::string& fingerprint() const { return m_fingerprint; }
+    // The server's log: "STOR /site/... completed=1 ...", "RNTO /site/... 250", "MKD /site/... 257" lines.
+    std::string log() const { return ReadText(m_dir.path() / "ftpd.log"); }
     std::string address(const std::string& folder = "") const {
         return std::string("ftps://") + kUser + "@127.0.0.1:" + std::to_string(m_port) + "/" + folder;
     }

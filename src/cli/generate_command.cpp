@@ -244,7 +244,8 @@ std::string GenerateHelp() {
     --preview             show the page in the default web browser instead, served from 127.0.0.1;
                           prints the address and exits once the browser has fetched the page
                           (at most 60 seconds). Nothing is written.
-    --publish URL         publish the page to the web host instead, named by Filename (or --name),
+    --publish URL         publish the page set (the page and its files) to the web host instead,
+                          the page named by Filename (or --name),
                           with the options of "optiloom-cli publish" (--identity, --password-stdin, ...)
     --raw                 convert no text: settings files, VALUEs and template names are taken
                           and the page and --save-settings written byte for byte.

@@ -262,7 +262,10 @@ int PublishFiles(const PublishOptions& options, const std::vector<PublishFile>& 
 std::string PublishHelp() {
     return R"(optiloom-cli publish FILE --to URL [--name NAME] [OPTIONS]
 optiloom-cli publish --test --to URL [OPTIONS]
-    Uploads FILE to the web host as NAME (default: FILE's name) in the folder of URL. The page is
+    Uploads FILE to the web host as NAME (default: FILE's name) in the folder of URL, with the files
+    folder beside it (FILE's name without its extension, then "-files", as Finish writes it) when
+    there is one: its files first (the folder made when missing; a file the server holds with the
+    same size is not sent again), the page last, each replaced as the page is. The page is
     sent to ".NAME.<random>.optiloom-tmp" beside it (a name of its own for every upload) and then
     renamed over NAME in one step, so visitors see the old page until the new one is complete and
     the live page is always one whole upload; the page keeps the mode of the page it replaces. A

@@ -107,12 +107,12 @@ bool PageSet::hasFolderFiles() const {
 
 std::string ContentTypeOf(std::string_view name) {
     static constexpr std::pair<std::string_view, std::string_view> kTypes[] = {
-        {".htm", "text/html"},        {".html", "text/html"},        {".css", "text/css"},
-        {".js", "text/javascript"},   {".txt", "text/plain"},        {".webp", "image/webp"},
-        {".jpg", "image/jpeg"},       {".jpeg", "image/jpeg"},       {".png", "image/png"},
-        {".gif", "image/gif"},        {".svg", "image/svg+xml"},     {".ico", "image/x-icon"},
-        {".pdf", "application/pdf"},  {".zip", "application/zip"},   {".epub", "application/epub+zip"},
-        {".mp3", "audio/mpeg"},       {".mp4", "video/mp4"},         {".woff2", "font/woff2"},
+        {".htm", "text/html"},         {".html", "text/html"},      {".css", "text/css"},
+        {".js", "text/javascript"},    {".txt", "text/plain"},      {".webp", "image/webp"},
+        {".jpg", "image/jpeg"},        {".jpeg", "image/jpeg"},     {".png", "image/png"},
+        {".gif", "image/gif"},         {".svg", "image/svg+xml"},   {".ico", "image/x-icon"},
+        {".pdf", "application/pdf"},   {".zip", "application/zip"}, {".epub", "application/epub+zip"},
+        {".mp3", "audio/mpeg"},        {".mp4", "video/mp4"},       {".woff2", "font/woff2"},
         {".json", "application/json"}, {".xml", "application/xml"}, {".webmanifest", "application/manifest+json"},
     };
     const size_t dot = name.rfind('.');

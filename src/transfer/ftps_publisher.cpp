@@ -420,9 +420,9 @@ void settleRecorded(FtpSession& session, const PublishRequest& request, const st
     const std::string folder = RemoteFolderOf(plan.leftover);
     if (const std::optional<std::string> owner = AsideOwner(files, plan.leftover)) {
         if (!remoteSize(session, *owner) &&
-            session.command(folder,
-                            {"RNFR " + session.fromLoginFolder(plan.leftover), "RNTO " + session.fromLoginFolder(*owner)},
-                            "putting the old page back")) {
+            session.command(
+                folder, {"RNFR " + session.fromLoginFolder(plan.leftover), "RNTO " + session.fromLoginFolder(*owner)},
+                "putting the old page back")) {
             plan.leftover.clear();
             return;
         }
@@ -444,9 +444,9 @@ void replaceAside(FtpSession& session, UploadPlan& plan, const std::string& name
     const std::string aside = session.fromLoginFolder(plan.setAside(name));
     if (!session.command(folder, {"RNFR " + target, "RNTO " + aside}, "renaming the old page aside")) {
         plan.putBack();
-        throw PublishError(PublishFailure::Server, "The server refused to rename the uploaded page over " +
-                                                       InQuotes(target) + " and to rename the old page aside: " +
-                                                       InQuotes(session.replies().last));
+        throw PublishError(PublishFailure::Server,
+                           "The server refused to rename the uploaded page over " + InQuotes(target) +
+                               " and to rename the old page aside: " + InQuotes(session.replies().last));
     }
     bool renamed = false;
     std::string reason;
@@ -520,8 +520,8 @@ bool replaceFile(FtpSession& session, const PublishRequest& request, UploadPlan&
     // The file was stored whole and the server refused only its rename over the live file (it renames onto
     // no existing name, as some do): the old one goes aside first.
     const bool renameRefused = code == CURLE_QUOTE_ERROR && session.replies().last.starts_with("55") &&
-                               upload.offset == bytes.size() && session.watchdog().fired() ==
-                                                                    TransferWatchdog::Reason::None;
+                               upload.offset == bytes.size() &&
+                               session.watchdog().fired() == TransferWatchdog::Reason::None;
     if (!renameRefused) {
         try {
             session.fail(code, "uploading the page", handle);

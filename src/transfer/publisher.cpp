@@ -96,7 +96,8 @@ std::uint64_t PublishSetSize(const std::vector<PublishFile>& files) {
     std::uint64_t total = 0;
     for (const PublishFile& file : files) {
         std::error_code error;
-        const std::uintmax_t size = file.source.empty() ? file.content.size() : std::filesystem::file_size(file.source, error);
+        const std::uintmax_t size =
+            file.source.empty() ? file.content.size() : std::filesystem::file_size(file.source, error);
         total += error ? 0 : size;
     }
     return total;
@@ -134,12 +135,12 @@ std::optional<std::string> AsideOwner(const std::vector<PublishFile>& files, std
 
 void ThrowCutBetweenRenames(const std::string& target, const std::string& aside, const std::string& uploaded,
                             const std::string& reason) {
-    throw PublishError(PublishFailure::Server,
-                       "The page " + InQuotes(target) + " is offline: the server renamed the old page aside to " +
-                           InQuotes(aside) + " but then failed to rename the new one (" + InQuotes(uploaded) +
-                           ") in and to put the old one back (" + reason +
-                           "). Publish again to put a page back, or rename " + InQuotes(aside) + " to " +
-                           InQuotes(target) + " on the server");
+    throw PublishError(PublishFailure::Server, "The page " + InQuotes(target) +
+                                                   " is offline: the server renamed the old page aside to " +
+                                                   InQuotes(aside) + " but then failed to rename the new one (" +
+                                                   InQuotes(uploaded) + ") in and to put the old one back (" + reason +
+                                                   "). Publish again to put a page back, or rename " + InQuotes(aside) +
+                                                   " to " + InQuotes(target) + " on the server");
 }
 
 std::vector<PublishFile> PublishingOrder(std::vector<PublishFile> files, std::string_view pageName) {

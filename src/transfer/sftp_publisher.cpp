@@ -12,12 +12,12 @@
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <functional>
 #include <unordered_map>
 
 namespace optiloom {

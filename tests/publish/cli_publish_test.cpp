@@ -284,9 +284,16 @@ TEST_F(CliPublish, generatePublish_sendsTheSetGenerateOutputWrites) {
     test::WriteText(work.path() / "app" / "Templates" / "Cover.tem",
                     "<html>\n<head>\n<title>%%TITLE%%</title>\n</head>\n<body>\n"
                     "%%PICTURE width=\"320\" height=\"420\"%%\n</body>\n</html>\n");
-    const std::vector<std::string> settings = {
-        "generate", "--app-dir", (work.path() / "app").string(), "--template", "Cover", "--set",
-        "Picture=" + std::string(OPTILOOM_TEST_DATA_DIR) + "/jpeg_valid_red_8x8.jpg", "--set", "Filename=landing.htm"};
+    const std::vector<std::string> settings = {"generate",
+                                               "--app-dir",
+                                               (work.path() / "app").string(),
+                                               "--template",
+                                               "Cover",
+                                               "--set",
+                                               "Picture=" + std::string(OPTILOOM_TEST_DATA_DIR) +
+                                                   "/jpeg_valid_red_8x8.jpg",
+                                               "--set",
+                                               "Filename=landing.htm"};
     std::vector<std::string> output = settings;
     output.insert(output.end(), {"--output", (work.path() / "written" / "landing.htm").string()});
     const RunResult written = run(output);

@@ -336,9 +336,9 @@ TEST_F(FtpsPublish, set_onAServerHidingDotFiles_goesUpPageLast_andAnUnchangedPic
     publish.progress = nullptr;
     result = PublishSet(publish, SampleSet("page tw", "a picture", "thanks two"));
     EXPECT_EQ(result.filesUnchanged, 1u);
-    EXPECT_EQ(WritesLogged(server, offset), (std::vector<std::string>{"stored index-thanks.htm",
-                                                                      "rename index-thanks.htm", "stored index.htm",
-                                                                      "rename index.htm"}));
+    EXPECT_EQ(WritesLogged(server, offset),
+              (std::vector<std::string>{"stored index-thanks.htm", "rename index-thanks.htm", "stored index.htm",
+                                        "rename index.htm"}));
     EXPECT_EQ(test::ReadText(server.site() / "index.htm"), "page tw");
     EXPECT_EQ(test::FolderEntries(server.site()),
               (std::vector<std::string>{"index-files", "index-thanks.htm", "index.htm"}));

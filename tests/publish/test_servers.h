@@ -106,8 +106,8 @@ inline void MakeKeyPair(const fs::path& privateKey) {
 }
 
 // sshd -D on a free loopback port: one host key, one authorized client key, OpenSSH's sftp-server starting in
-// site() and logging each request (log()); or, given another command, every login runs that command instead (git-shell for the git
-// tests). sftpOptions go to the SFTP server ("-P posix-rename" refuses that request).
+// site() and logging each request (log()); or, given another command, every login runs that command instead (git-shell
+// for the git tests). sftpOptions go to the SFTP server ("-P posix-rename" refuses that request).
 class SshServer {
 public:
     explicit SshServer(std::string forceCommand = {}, std::string sftpOptions = {})
@@ -216,9 +216,10 @@ private:
                       "LogLevel ERROR\n"
                       "Subsystem sftp internal-sftp\n"
                       "ForceCommand " +
-                      (m_forceCommand.empty() ? "exec /usr/lib/openssh/sftp-server -e -l INFO " + m_sftpOptions + " -d " +
-                                                    site().string() + " 2>>" + (dir / "sftp.log").string()
-                                              : m_forceCommand) + "\n");
+                      (m_forceCommand.empty() ? "exec /usr/lib/openssh/sftp-server -e -l INFO " + m_sftpOptions +
+                                                    " -d " + site().string() + " 2>>" + (dir / "sftp.log").string()
+                                              : m_forceCommand) +
+                      "\n");
     }
 
     std::string m_forceCommand;

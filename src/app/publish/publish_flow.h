@@ -4,8 +4,8 @@
 // Prompter, opens the public address through a Launcher, and emits what a window shows (PublishView shows it).
 #pragma once
 
-#include "message_box.h"
 #include "compose/page_set.h"
+#include "message_box.h"
 #include "publish/publish_settings.h"
 
 #include <QObject>

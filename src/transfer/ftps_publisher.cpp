@@ -184,7 +184,7 @@ public:
 
     [[noreturn]] void fail(CURLcode code, std::string_view doing, CURL* handle) {
         const std::string server = InQuotes(ServerName(m_dest));
-        const std::string says = m_reply.last.empty() ? std::string() : " The server said: " + InQuotes(m_reply.last);
+        const std::string says = m_reply.last.empty() ? std::string() : " The server said: " + ServerWords(m_reply.last);
         const TransferWatchdog::Reason fired = m_watchdog->fired();
         curl_off_t connectedAfter = 0;
         curl_off_t readyAfter = 0;
@@ -214,7 +214,7 @@ public:
         }
         if (m_reply.last.starts_with("452") || m_reply.last.starts_with("552")) {
             throw PublishError(PublishFailure::DiskFull,
-                               "The server has no room left for the page: it said " + InQuotes(m_reply.last) +
+                               "The server has no room left for the page: it said " + ServerWords(m_reply.last) +
                                    ". Free some space on your web host; the page on the server is unchanged");
         }
         ThrowIfCertificateRefused(m_check, server, code);
@@ -446,13 +446,13 @@ void replaceAside(FtpSession& session, UploadPlan& plan, const std::string& name
         plan.putBack();
         throw PublishError(PublishFailure::Server,
                            "The server refused to rename the uploaded page over " + InQuotes(target) +
-                               " and to rename the old page aside: " + InQuotes(session.replies().last));
+                               " and to rename the old page aside: " + ServerWords(session.replies().last));
     }
     bool renamed = false;
     std::string reason;
     try {
         renamed = session.command(folder, {"RNFR " + temporary, "RNTO " + target}, "renaming the uploaded page");
-        reason = session.replies().last;
+        reason = ServerWords(session.replies().last);
     } catch (const PublishError& error) {
         reason = error.what();
     }
@@ -611,7 +611,7 @@ std::vector<std::string> ListFtpTls(const PublishRequest& request) {
                            "The login works, but the server does not let this user create a file in the remote "
                            "folder " +
                                InQuotes(request.destination.folder.empty() ? "." : request.destination.folder) +
-                               ". The server said: " + InQuotes(session.replies().last));
+                               ". The server said: " + ServerWords(session.replies().last));
     }
     return splitListing(listing);
 }

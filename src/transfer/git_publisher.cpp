@@ -190,7 +190,7 @@ struct Refusal {
                                "left it. Publish again in a moment");
     }
     const std::string said =
-        refusal.words.empty() ? std::string() : " The server said: " + InQuotes(refusal.words) + ".";
+        refusal.words.empty() ? std::string() : " The server said: " + ServerWords(refusal.words) + ".";
     throw PublishError(PublishFailure::Server,
                        "The server refused the update of the branch " + branch + " of " + repository + " (" +
                            refusal.status + ")." + said +

@@ -4,6 +4,7 @@
 #include "sftp_packets.h"
 #include "ssh_session.h"
 
+#include "utils/escaped_text.h"
 #include "utils/file_io.h"
 
 #include <libssh/libssh.h>
@@ -132,7 +133,7 @@ private:
 
 // The words of a refused request: the server's own, else its status code.
 std::string statusWords(const SftpStatus& status) {
-    return status.message.empty() ? "status " + std::to_string(status.code) : status.message;
+    return status.message.empty() ? "status " + std::to_string(status.code) : CutLongText(status.message, kServerWordsShown);
 }
 
 // An SFTP channel of Optiloom's own beside libssh's, for the requests libssh cannot make: packets of

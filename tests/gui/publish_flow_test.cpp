@@ -104,6 +104,20 @@ struct FlowCase {
 };
 
 const FlowCase kCases[] = {
+    {"endlessServerMessage_isCutWithItsLengthSaid",
+     PublishProtocol::Sftp,
+     "",
+     1,
+     {"message The server said: " + std::string(200'000, 'x') + "\nfailure server"},
+     During::Nothing,
+     {},
+     {},
+     {},
+     {},
+     {"x... (200017 bytes in all)"},
+     false,
+     false,
+     ""},
     {"unknownHostKey_trusted_publishesAcceptingThatKey",
      PublishProtocol::Sftp,
      "",
@@ -348,6 +362,8 @@ TEST_P(PublishFlowTable, recordsAndAnswers_leadToTheNextRunAndTheMessage) {
     ASSERT_EQ(prompter.shown.size(), row.shown.size()) << row.name << ": " << ::testing::PrintToString(prompter.shown);
     for (size_t i = 0; i < row.shown.size(); ++i) {
         EXPECT_NE(prompter.shown[i].find(row.shown[i]), std::string::npos) << row.name << ": " << prompter.shown[i];
+        // No box taller than the screen, whatever the server said.
+        EXPECT_LT(prompter.shown[i].size(), 3000u) << row.name;
     }
     EXPECT_EQ(settingsWanted.count(), row.settingsWanted ? 1 : 0) << row.name;
     EXPECT_EQ(closeWanted.count(), row.closeWanted ? 1 : 0) << row.name;

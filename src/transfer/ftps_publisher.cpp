@@ -184,7 +184,8 @@ public:
 
     [[noreturn]] void fail(CURLcode code, std::string_view doing, CURL* handle) {
         const std::string server = InQuotes(ServerName(m_dest));
-        const std::string says = m_reply.last.empty() ? std::string() : " The server said: " + ServerWords(m_reply.last);
+        const std::string says =
+            m_reply.last.empty() ? std::string() : " The server said: " + ServerWords(m_reply.last);
         const TransferWatchdog::Reason fired = m_watchdog->fired();
         curl_off_t connectedAfter = 0;
         curl_off_t readyAfter = 0;

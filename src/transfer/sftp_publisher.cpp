@@ -133,7 +133,8 @@ private:
 
 // The words of a refused request: the server's own, else its status code.
 std::string statusWords(const SftpStatus& status) {
-    return status.message.empty() ? "status " + std::to_string(status.code) : CutLongText(status.message, kServerWordsShown);
+    return status.message.empty() ? "status " + std::to_string(status.code)
+                                  : CutLongText(status.message, kServerWordsShown);
 }
 
 // An SFTP channel of Optiloom's own beside libssh's, for the requests libssh cannot make: packets of

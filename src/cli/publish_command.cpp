@@ -147,15 +147,22 @@ PublishRequest makeRequest(const PublishOptions& options, const PublishDestinati
     return request;
 }
 
+// How long --save-password waits for the keyring, which may first ask the user to make one.
+constexpr std::chrono::seconds kKeyringStoreLimit{60};
+
+// Run after the outcome is told, so a keyring that asks or never answers holds up nothing the user waits for.
 void keepPassword(const PublishOptions& options, const PublishRequest& request, const SecretSource& source,
-                  std::ostream& err) {
+                  std::ostream& out, std::ostream& err) {
     if (!options.savePassword || request.auth != SshAuth::Password || source.typed.empty()) {
         return;
     }
     try {
-        StoreKeyringPassword(request.destination, source.typed);
+        StoreKeyringPasswordWithin(request.destination, source.typed, kKeyringStoreLimit, StopRequested);
     } catch (const KeyringError& error) {
-        err << kProgramName << ": " << error.what() << "; the password was not kept\n";
+        if (options.machineReadable) {
+            PrintRecord(out, {HelperRecordKind::NoKeyring, 0, 0, {}, {}});
+        }
+        err << kProgramName << ": " << EscapeRecordText(error.what()) << "; the password was not kept\n";
     }
 }
 
@@ -232,7 +239,6 @@ int PublishFiles(const PublishOptions& options, const std::vector<PublishFile>& 
     };
     return runRequest(options, request, out, err, [&](const PublishRequest& ready) {
         const PublishResult result = PublishSet(ready, files);
-        keepPassword(options, ready, source, err);
         if (options.machineReadable) {
             PrintRecord(out, {HelperRecordKind::Published, result.bytes, result.replacedInOneStep ? 1u : 0u, {}, {}});
         }
@@ -256,6 +262,7 @@ int PublishFiles(const PublishOptions& options, const std::vector<PublishFile>& 
                 "Note: the server cannot rename over an existing file, so the old page was renamed aside, the new "
                 "one renamed in and the old one removed");
         }
+        keepPassword(options, ready, source, out, err);
     });
 }
 
@@ -298,7 +305,6 @@ int RunPublishCommand(const std::vector<std::string>& args, std::ostream& out, s
         PublishRequest request = makeRequest(options.publish, ParseDestination(*options.publish.to), source, out, err);
         return runRequest(options.publish, request, out, err, [&](const PublishRequest& ready) {
             const std::vector<std::string> names = TestConnection(ready);
-            keepPassword(options.publish, ready, source, err);
             if (options.publish.machineReadable) {
                 PrintRecord(out, {HelperRecordKind::Listed, names.size(), 0, {}, {}});
             }
@@ -311,6 +317,7 @@ int RunPublishCommand(const std::vector<std::string>& args, std::ostream& out, s
             for (const std::string& name : names) {
                 Say(options.publish.machineReadable, out, "    " + EscapeRecordText(name));
             }
+            keepPassword(options.publish, ready, source, out, err);
         });
     }
     const std::filesystem::path pageFile = *options.file;

@@ -371,6 +371,32 @@ TEST_P(PublishFlowTable, recordsAndAnswers_leadToTheNextRunAndTheMessage) {
     EXPECT_TRUE(errors.empty()) << row.name << ": " << ::testing::PrintToString(errors);
 }
 
+// A helper that has published and then waits on the keyring (a "make a keyring" prompt nobody answers): the
+// result is shown at once, and closing the window stops the helper without asking about the publish.
+TEST_F(PublishFlowTable, publishedWhileTheKeyringIsStillAsked_theResultIsShownAtOnce_andCloseAsksNothing) {
+    dir.write("helper/run1", "published 10 1\nwait\n");
+    PublishSettings settings;
+    settings.protocol = PublishProtocol::Sftp;
+    settings.host = "127.0.0.1";
+    settings.user = "me";
+    settings.publicAddress = "https://example.com/offer/";
+    flow.settingsAccepted(settings, QStringLiteral("typed"), false);
+    QSignalSpy closed(&flow, &PublishFlow::progressClosed);
+    QSignalSpy closeWanted(&flow, &PublishFlow::closeWanted);
+    flow.publish(PublishPage{"<html>the page</html>\r\n", "index.htm", "no page", std::nullopt});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return closed.count() == 1; }, 20000));
+    ASSERT_EQ(prompter.shown.size(), 1u);
+    EXPECT_NE(prompter.shown[0].find("Your page is published"), std::string::npos) << prompter.shown[0];
+    EXPECT_TRUE(flow.running());
+
+    EXPECT_TRUE(flow.holdsClose());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return closeWanted.count() == 1; }, 20000));
+    EXPECT_FALSE(flow.running());
+    EXPECT_EQ(prompter.shown.size(), 1u) << ::testing::PrintToString(prompter.shown);
+    EXPECT_EQ(closed.count(), 1);
+    EXPECT_TRUE(errors.empty()) << ::testing::PrintToString(errors);
+}
+
 INSTANTIATE_TEST_SUITE_P(PublishFlow, PublishFlowTable, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<FlowCase>& info) { return std::string(info.param.name); });
 

@@ -152,6 +152,20 @@ TEST_F(CliPublish, ftps_passwordFromStdin_refusedUntilPinned) {
     EXPECT_FALSE(contains(wrong.err + wrong.out, "not the password"));
 }
 
+TEST_F(CliPublish, savePassword_isTriedOnlyAfterThePublishIsTold_andAMissingKeyringIsSaidAfterIt) {
+    const fs::path page = work.write("page.htm", "kept page");
+    const RunResult published = run({"publish", page.string(), "--to", s_ftps->address(), "--password-stdin",
+                                     "--pin-cert", s_ftps->fingerprint(), "--save-password", "--machine-readable"},
+                                    std::string(FtpsServer::kPassword) + "\n");
+    EXPECT_EQ(published.status, 0) << published.err;
+    const size_t told = published.out.find("published ");
+    const size_t noKeyring = published.out.find("no-keyring");
+    ASSERT_NE(told, std::string::npos) << published.out;
+    ASSERT_NE(noKeyring, std::string::npos) << published.out;
+    EXPECT_LT(told, noKeyring) << published.out;
+    EXPECT_TRUE(contains(published.err, "the password was not kept")) << published.err;
+}
+
 TEST_F(CliPublish, plainFtp_refusedWithoutConnecting) {
     // A listener of the test's own: after the run, no connection may be waiting on it.
     const int listener = ::socket(AF_INET, SOCK_STREAM, 0);

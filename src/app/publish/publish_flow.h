@@ -106,6 +106,7 @@ private:
     void answerSecret(PublishJob& job, const PublishSettings& settings, bool passphrase, const QString& typed);
     void openSettings(bool publishAfter);
     void startPublish(const PublishSettings& settings, const QStringList& extraArgs);
+    void publishReported(const PublishOutcome& soFar);
     void publishFinished(const PublishOutcome& outcome);
     void confirmPublished();
     void tellNoKeyringOnce();
@@ -134,6 +135,8 @@ private:
     bool m_testShown = false;
     bool m_toSettings = false;
     bool m_closeAfter = false;
+    // The run said it published and its result is shown; the helper may still be keeping the password.
+    bool m_resultShown = false;
     bool m_keyringMissing = false;
     bool m_toldNoKeyring = false;
 };

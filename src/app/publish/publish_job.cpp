@@ -74,6 +74,7 @@ void PublishJob::readOutput() {
             break;
         case HelperRecordKind::Published:
             m_outcome.published = true;
+            emit published(m_outcome);
             break;
         case HelperRecordKind::Failure:
             m_outcome.failure = record->failure;

@@ -155,10 +155,10 @@ struct Setup {
     test::TempDir work;
     std::string content = std::string(kFileBytes, 'x');
     std::filesystem::path file = work.write("lead-magnet.pdf", content);
+    // The server's key under its own port and under the relay's.
+    std::string keyLine = ssh.knownHostsLine();
     std::filesystem::path knownHosts = work.write(
-        "known_hosts",
-        ssh.knownHostsLine() + "[127.0.0.1]:" + std::to_string(relay.port()) + ssh.knownHostsLine().substr(
-                                                                                    ssh.knownHostsLine().find(' ')));
+        "known_hosts", keyLine + "[127.0.0.1]:" + std::to_string(relay.port()) + keyLine.substr(keyLine.find(' ')));
 };
 
 Setup& setup() {
@@ -178,8 +178,8 @@ void setLabel(benchmark::State& state) {
 
 void BM_OptiloomSftp(benchmark::State& state) {
     PublishRequest request;
-    request.destination = ParseDestination("sftp://" + setup().ssh.user() + "@127.0.0.1:" +
-                                           std::to_string(sshPort(state)) + "/");
+    request.destination =
+        ParseDestination("sftp://" + setup().ssh.user() + "@127.0.0.1:" + std::to_string(sshPort(state)) + "/");
     request.remoteName = "optiloom.pdf";
     request.auth = SshAuth::KeyFile;
     request.identityFile = setup().ssh.clientKey();
@@ -236,15 +236,9 @@ void BM_OptiloomFtps(benchmark::State& state) {
 }
 
 void BM_CurlFtps(benchmark::State& state) {
-    const std::vector<std::string> command = {"/usr/bin/curl",
-                                              "-sS",
-                                              "--ssl-reqd",
-                                              "--insecure",
-                                              "-T",
-                                              setup().file.string(),
-                                              "-u",
-                                              std::string(test::FtpsServer::kUser) + ":" +
-                                                  test::FtpsServer::kPassword,
+    const std::vector<std::string> command = {"/usr/bin/curl", "-sS", "--ssl-reqd", "--insecure", "-T",
+                                              setup().file.string(), "-u",
+                                              std::string(test::FtpsServer::kUser) + ":" + test::FtpsServer::kPassword,
                                               // ftp:// with --ssl-reqd: explicit TLS, as Optiloom's (ftps:// is
                                               // curl's implicit TLS).
                                               "ftp" + setup().ftps.address().substr(4) + "curl.pdf"};

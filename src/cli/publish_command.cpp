@@ -80,7 +80,7 @@ void chooseLogin(const PublishOptions& options, PublishRequest& request, SecretS
                     PrintRecord(out, {HelperRecordKind::NoKeyring, 0, 0, {}, {}});
                 }
                 if (!options.askStdin) {
-                    err << kProgramName << ": " << source.keyring->problem()
+                    err << kProgramName << ": " << EscapeRecordText(source.keyring->problem())
                         << "; give the password with --password-stdin\n";
                 }
             }

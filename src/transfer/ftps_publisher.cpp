@@ -412,7 +412,7 @@ std::optional<std::uint64_t> remoteSize(FtpSession& session, const std::string& 
 
 // What a killed run recorded: the name a killed run recorded is tried whether or not a listing shows it (vsftpd,
 // for one, lists no dot files). An old page it had renamed aside is put back when no page stands in its place
-// (the run was cut between its two renames), else removed.
+// (the run was cut between its two renames), else removed, and the upload that was to replace it removed.
 void settleRecorded(FtpSession& session, const PublishRequest& request, const std::vector<PublishFile>& files,
                     UploadPlan& plan) {
     if (plan.leftover.empty()) {
@@ -420,6 +420,9 @@ void settleRecorded(FtpSession& session, const PublishRequest& request, const st
     }
     const std::string folder = RemoteFolderOf(plan.leftover);
     if (const std::optional<std::string> owner = AsideOwner(files, plan.leftover)) {
+        // The upload that was to replace it stays unrecorded beside it: removed too.
+        session.command(folder, {"DELE " + session.fromLoginFolder(UploadOfAside(plan.leftover))},
+                        "removing a leftover temporary file");
         if (!remoteSize(session, *owner) &&
             session.command(
                 folder, {"RNFR " + session.fromLoginFolder(plan.leftover), "RNTO " + session.fromLoginFolder(*owner)},

@@ -133,6 +133,14 @@ std::optional<std::string> AsideOwner(const std::vector<PublishFile>& files, std
     return std::nullopt;
 }
 
+std::string UploadOfAside(std::string_view aside) {
+    std::string name(aside);
+    if (name.ends_with(kAsideSuffix)) {
+        name.replace(name.size() - kAsideSuffix.size(), kAsideSuffix.size(), kTemporarySuffix);
+    }
+    return name;
+}
+
 void ThrowCutBetweenRenames(const std::string& target, const std::string& aside, const std::string& uploaded,
                             const std::string& reason) {
     throw PublishError(PublishFailure::Server, "The page " + InQuotes(target) +

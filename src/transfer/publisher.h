@@ -162,6 +162,8 @@ std::uint64_t PublishSetSize(const std::vector<PublishFile>& files);
 std::string AsideRemoteName(std::string_view remoteName, std::string_view token);
 // The file of files whose aside name recorded is; nullopt when it is not such a name of any.
 std::optional<std::string> AsideOwner(const std::vector<PublishFile>& files, std::string_view recorded);
+// The temporary name of the upload that was to replace the file set aside under aside (the same token).
+std::string UploadOfAside(std::string_view aside);
 
 // The connection ended between the two renames and the old file could not be put back: says exactly what is
 // live (nothing at target), where the old and the new file are, and that the next publish puts the old one back.

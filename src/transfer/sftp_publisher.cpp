@@ -386,7 +386,8 @@ std::vector<RemoteEntry> listEntries(SftpConnection& connection, const std::stri
 }
 
 // What a killed run recorded: its temporary file is removed; an old page it had renamed aside is put back when
-// no page stands in its place (the run was cut between its two renames), else removed.
+// no page stands in its place (the run was cut between its two renames), else removed, and the upload that was
+// to replace it removed.
 void settleRecorded(SftpConnection& connection, const PublishRequest& request, const std::vector<PublishFile>& files,
                     UploadPlan& plan) {
     if (plan.leftover.empty()) {
@@ -395,6 +396,8 @@ void settleRecorded(SftpConnection& connection, const PublishRequest& request, c
     const PublishDestination& destination = request.destination;
     const std::string recorded = remotePath(destination, plan.leftover);
     if (const std::optional<std::string> owner = AsideOwner(files, plan.leftover)) {
+        // The upload that was to replace it stays unrecorded beside it: removed too.
+        sftp_unlink(connection.sftp(), remotePath(destination, UploadOfAside(plan.leftover)).c_str());
         const std::string target = remotePath(destination, *owner);
         if (!connection.exists(target) && connection.exists(recorded) &&
             sftp_rename(connection.sftp(), recorded.c_str(), target.c_str()) == SSH_NO_ERROR) {

@@ -307,15 +307,21 @@ std::vector<std::string> WritesLogged(const FtpsServer& server, size_t offset) {
     return writes;
 }
 
-TEST_F(FtpsPublish, set_onAServerHidingDotFiles_goesUpPageLast_andAnUnchangedPictureIsNotSentAgain) {
-    FtpsServer server(false, true);
-    TempDir locks;
+// The page index.htm at the top of a server of a test's own.
+PublishRequest RequestTo(const FtpsServer& server, const TempDir& locks) {
     PublishRequest publish;
     publish.destination = ParseDestination(server.address());
     publish.remoteName = "index.htm";
     publish.password = FtpsServer::kPassword;
     publish.pinnedCertificate = server.fingerprint();
     publish.lockFolder = locks.path();
+    return publish;
+}
+
+TEST_F(FtpsPublish, set_onAServerHidingDotFiles_goesUpPageLast_andAnUnchangedPictureIsNotSentAgain) {
+    FtpsServer server(false, true);
+    TempDir locks;
+    PublishRequest publish = RequestTo(server, locks);
     std::uint64_t lastSent = 0;
     publish.progress = [&](std::uint64_t sent, std::uint64_t total) {
         EXPECT_GE(sent, lastSent);
@@ -347,12 +353,7 @@ TEST_F(FtpsPublish, set_onAServerHidingDotFiles_goesUpPageLast_andAnUnchangedPic
 TEST_F(FtpsPublish, set_serverRefusingToRenameOverAFile_getsEachFileThroughARenameAside_andKeepsNoOldCopy) {
     FtpsServer server(false, false, false, true);
     TempDir locks;
-    PublishRequest publish;
-    publish.destination = ParseDestination(server.address());
-    publish.remoteName = "index.htm";
-    publish.password = FtpsServer::kPassword;
-    publish.pinnedCertificate = server.fingerprint();
-    publish.lockFolder = locks.path();
+    PublishRequest publish = RequestTo(server, locks);
     EXPECT_TRUE(PublishSet(publish, SampleSet("page one", "picture", "thanks one")).replacedInOneStep);
     const size_t offset = server.log().size();
     EXPECT_FALSE(PublishSet(publish, SampleSet("page two", "picture", "thanks two")).replacedInOneStep);
@@ -378,6 +379,34 @@ TEST_F(FtpsPublish, set_serverRefusingToRenameOverAFile_getsEachFileThroughARena
     EXPECT_THROW(PublishSet(publish, SampleSet("page three", std::string(3'000'000, 'x'), "thanks three")),
                  PublishError);
     EXPECT_EQ(test::ReadText(server.site() / "index.htm"), "page two");
+    EXPECT_EQ(test::FolderEntries(server.site()),
+              (std::vector<std::string>{"index-files", "index-thanks.htm", "index.htm"}));
+}
+
+TEST_F(FtpsPublish, set_cutBetweenTheTwoRenames_saysWhatIsLive_andTheNextPublishPutsThePageBack) {
+    FtpsServer server(false, false, false, true, true);
+    TempDir locks;
+    PublishRequest publish = RequestTo(server, locks);
+    PublishSet(publish, SampleSet("page one", "picture", "thanks one"));
+
+    // The thank-you page goes aside first; neither the new one nor the old one can be renamed in after it.
+    std::string message;
+    try {
+        PublishSet(publish, SampleSet("page two", "picture", "thanks two"));
+        ADD_FAILURE() << "published";
+    } catch (const PublishError& error) {
+        message = error.what();
+    }
+    EXPECT_NE(message.find("The page \"index-thanks.htm\" is offline"), std::string::npos) << message;
+    EXPECT_NE(message.find(".optiloom-old\""), std::string::npos) << message;
+    EXPECT_NE(message.find("Publish again to put a page back"), std::string::npos) << message;
+    EXPECT_EQ(test::ReadText(server.site() / "index.htm"), "page one");
+    EXPECT_FALSE(fs::exists(server.site() / "index-thanks.htm"));
+
+    // The next publish puts the old thank-you page back first, removes the cut run's upload, and goes on.
+    PublishSet(publish, SampleSet("page three", "picture", "thanks three"));
+    EXPECT_EQ(test::ReadText(server.site() / "index.htm"), "page three");
+    EXPECT_EQ(test::ReadText(server.site() / "index-thanks.htm"), "thanks three");
     EXPECT_EQ(test::FolderEntries(server.site()),
               (std::vector<std::string>{"index-files", "index-thanks.htm", "index.htm"}));
 }

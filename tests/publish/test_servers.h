@@ -263,9 +263,10 @@ public:
 
     // reportModeInMlst: MLST names a file's "unix.mode" too (ProFTPD, Pure-FTPd); else only LIST shows it.
     // hideDotFiles: no listing shows names that start with a dot (vsftpd's default). readOnly: the user may not
-    // write. renameRefusesExisting: a rename onto an existing name is refused (550), as some servers do.
+    // write. renameRefusesExisting: a rename onto an existing name is refused (550), as some servers do; with
+    // cutAfterAside the two renames after the first that puts a file aside fail, once.
     explicit FtpsServer(bool reportModeInMlst = false, bool hideDotFiles = false, bool readOnly = false,
-                        bool renameRefusesExisting = false) {
+                        bool renameRefusesExisting = false, bool cutAfterAside = false) {
         fs::create_directories(site());
         std::vector<std::string> command{"/usr/bin/python3", std::string(OPTILOOM_FTPS_SERVER_SCRIPT),
                                          site().string(),    kUser,
@@ -281,6 +282,9 @@ public:
         }
         if (renameRefusesExisting) {
             command.emplace_back("rename-refuses-existing");
+        }
+        if (cutAfterAside) {
+            command.emplace_back("cut-after-aside");
         }
         m_process = std::make_unique<ChildProcess>(command, m_dir.path() / "ftpd.log");
         const std::optional<std::string> ready = m_process->readLine(kServerStartLimit);

@@ -199,13 +199,12 @@ private:
 };
 
 // Renames over an existing target in one step; false when the server does not offer the extension.
-bool posixRename(SftpConnection& connection, const std::string& from, const std::string& to) {
+bool posixRename(SftpConnection& connection, SftpChannel& channel, const std::string& from, const std::string& to) {
     if (sftp_extension_supported(connection.sftp(), std::string(kPosixRename).c_str(), "1") != 1) {
         return false;
     }
     // libssh's own rename sends the plain SFTP rename, which OpenSSH refuses over an existing file, and it offers
-    // no call for other extended requests: the request goes over a second SFTP channel of its own.
-    SftpChannel channel(connection, "the rename");
+    // no call for other extended requests: the request goes over the second SFTP channel.
     constexpr std::uint32_t kRequestId = 1;
     channel.send(PosixRenamePacket(kRequestId, from, to));
     const SftpStatus status = ReadSftpStatus(channel.readPacket());
@@ -248,31 +247,22 @@ private:
     bool m_kept = false;
 };
 
-// The permission bits of the live page, so the new one keeps them; nullopt when there is no page yet.
-std::optional<std::uint32_t> liveMode(SftpConnection& connection, const std::string& target) {
-    sftp_attributes attributes = sftp_stat(connection.sftp(), target.c_str());
+// The permission bits of the live page, so the new one keeps them; nullopt when there is no page yet. A live page
+// that is a symbolic link (hosts link a domain's index to a page elsewhere) would be replaced by a plain file and
+// the link lost: the publish is refused, naming where the link points. One request for both.
+std::optional<std::uint32_t> liveModeRefusingLinks(SftpConnection& connection, const std::string& target) {
+    sftp_attributes attributes = sftp_lstat(connection.sftp(), target.c_str());
     if (attributes == nullptr) {
+        connection.failIfFired();
         return std::nullopt;
     }
+    const bool link = attributes->type == SSH_FILEXFER_TYPE_SYMLINK;
     const std::optional<std::uint32_t> mode = (attributes->flags & SSH_FILEXFER_ATTR_PERMISSIONS) != 0
                                                   ? std::optional<std::uint32_t>(attributes->permissions & 07777)
                                                   : std::nullopt;
     sftp_attributes_free(attributes);
-    return mode;
-}
-
-// A live page that is a symbolic link (hosts link a domain's index to a page elsewhere) would be replaced by a
-// plain file and the link lost: the publish is refused, naming where the link points.
-void refuseLink(SftpConnection& connection, const std::string& target) {
-    sftp_attributes attributes = sftp_lstat(connection.sftp(), target.c_str());
-    if (attributes == nullptr) {
-        connection.failIfFired();
-        return;
-    }
-    const bool link = attributes->type == SSH_FILEXFER_TYPE_SYMLINK;
-    sftp_attributes_free(attributes);
     if (!link) {
-        return;
+        return mode;
     }
     char* pointsTo = sftp_readlink(connection.sftp(), target.c_str());
     const std::string destination = pointsTo != nullptr ? pointsTo : "";
@@ -298,9 +288,8 @@ bool diskIsFull(SftpConnection& connection, const std::string& folder, std::uint
 // Uploads page to temporary with up to kWritesInFlight writes sent ahead of their acknowledgements, on a channel of
 // its own (libssh's sftp_write waits for each one, a round trip a piece). The loop checks for a cancel before each
 // write and each wait; every wait is bounded by the stall limit and the watchdog.
-void upload(SftpConnection& connection, const PublishRequest& request, const std::string& temporary,
+void upload(SftpConnection& connection, SftpChannel& channel, const PublishRequest& request, const std::string& temporary,
             std::string_view page, const std::function<void(std::uint64_t, std::uint64_t)>& progress) {
-    SftpChannel channel(connection, "the upload");
     std::uint32_t nextId = 1;
     channel.send(OpenForWritingPacket(nextId++, temporary, S_IRUSR | S_IWUSR | S_IRGRP | S_IROTH));
     const SftpReply opened = ReadSftpReply(channel.readPacket());
@@ -477,18 +466,18 @@ std::optional<std::uint64_t> remoteSize(SftpConnection& connection, const std::s
 
 // Puts bytes at name through a temporary file renamed over it; false when the server lacked a rename over an
 // existing file and the old file was renamed aside first.
-bool replaceFile(SftpConnection& connection, const PublishRequest& request, UploadPlan& plan, const std::string& name,
+bool replaceFile(SftpConnection& connection, SftpChannel& channel, const PublishRequest& request, UploadPlan& plan,
+                 const std::string& name,
                  std::string_view bytes, const std::function<void(std::uint64_t, std::uint64_t)>& progress) {
     const PublishDestination& destination = request.destination;
     const std::string target = remotePath(destination, name);
-    refuseLink(connection, target);
-    const std::optional<std::uint32_t> mode = liveMode(connection, target);
+    const std::optional<std::uint32_t> mode = liveModeRefusingLinks(connection, target);
     connection.step();
 
     plan.begin(name);
     const std::string temporary = remotePath(destination, plan.temporary);
     TemporaryRemoteFile guard(connection, temporary, plan);
-    upload(connection, request, temporary, bytes, progress);
+    upload(connection, channel, request, temporary, bytes, progress);
     if (mode && sftp_chmod(connection.sftp(), temporary.c_str(), *mode) != SSH_NO_ERROR) {
         throw PublishError(PublishFailure::Server, "The server refused to give the uploaded page the mode of the "
                                                    "page it replaces: " +
@@ -496,7 +485,7 @@ bool replaceFile(SftpConnection& connection, const PublishRequest& request, Uplo
     }
     connection.step();
 
-    if (posixRename(connection, temporary, target)) {
+    if (posixRename(connection, channel, temporary, target)) {
         guard.keep();
         return true;
     }
@@ -555,6 +544,7 @@ PublishResult PublishSftp(const PublishRequest& request, const std::vector<Publi
     result.hostKeyAdded = connection.hostKeyAdded();
     SetProgress progress{&request, 0, PublishSetSize(files)};
     std::unordered_map<std::string, std::vector<RemoteEntry>> listed;
+    std::optional<SftpChannel> channel;
     for (const PublishFile& file : files) {
         if (request.cancelRequested && request.cancelRequested()) {
             ThrowCancelled();
@@ -573,7 +563,11 @@ PublishResult PublishSftp(const PublishRequest& request, const std::vector<Publi
             progress.add(bytes.size(), true);
             continue;
         }
-        if (!replaceFile(connection, request, plan, file.remoteName, bytes, progress.forFile())) {
+        // One channel of Optiloom's own for every upload and rename of the set: opening one costs three round trips.
+        if (!channel) {
+            channel.emplace(connection, "the upload");
+        }
+        if (!replaceFile(connection, *channel, request, plan, file.remoteName, bytes, progress.forFile())) {
             result.replacedInOneStep = false;
         }
         progress.add(bytes.size(), false);

@@ -288,8 +288,9 @@ bool diskIsFull(SftpConnection& connection, const std::string& folder, std::uint
 // Uploads page to temporary with up to kWritesInFlight writes sent ahead of their acknowledgements, on a channel of
 // its own (libssh's sftp_write waits for each one, a round trip a piece). The loop checks for a cancel before each
 // write and each wait; every wait is bounded by the stall limit and the watchdog.
-void upload(SftpConnection& connection, SftpChannel& channel, const PublishRequest& request, const std::string& temporary,
-            std::string_view page, const std::function<void(std::uint64_t, std::uint64_t)>& progress) {
+void upload(SftpConnection& connection, SftpChannel& channel, const PublishRequest& request,
+            const std::string& temporary, std::string_view page,
+            const std::function<void(std::uint64_t, std::uint64_t)>& progress) {
     std::uint32_t nextId = 1;
     channel.send(OpenForWritingPacket(nextId++, temporary, S_IRUSR | S_IWUSR | S_IRGRP | S_IROTH));
     const SftpReply opened = ReadSftpReply(channel.readPacket());
@@ -467,8 +468,8 @@ std::optional<std::uint64_t> remoteSize(SftpConnection& connection, const std::s
 // Puts bytes at name through a temporary file renamed over it; false when the server lacked a rename over an
 // existing file and the old file was renamed aside first.
 bool replaceFile(SftpConnection& connection, SftpChannel& channel, const PublishRequest& request, UploadPlan& plan,
-                 const std::string& name,
-                 std::string_view bytes, const std::function<void(std::uint64_t, std::uint64_t)>& progress) {
+                 const std::string& name, std::string_view bytes,
+                 const std::function<void(std::uint64_t, std::uint64_t)>& progress) {
     const PublishDestination& destination = request.destination;
     const std::string target = remotePath(destination, name);
     const std::optional<std::uint32_t> mode = liveModeRefusingLinks(connection, target);

@@ -421,9 +421,11 @@ void removeLeftovers(SftpConnection& connection, const PublishRequest& request, 
     }
 }
 
-// Makes the folders of relative (inside the destination's folder) that are missing, each in its turn.
-void makeFolders(SftpConnection& connection, const PublishDestination& destination, const std::string& relative) {
+// Makes the folders of relative (inside the destination's folder) that are missing, each in its turn; true when
+// relative itself was made (it is empty).
+bool makeFolders(SftpConnection& connection, const PublishDestination& destination, const std::string& relative) {
     std::string made;
+    bool madeLast = false;
     for (const std::string_view part : SplitPath(relative)) {
         if (part.empty()) {
             continue;
@@ -439,6 +441,7 @@ void makeFolders(SftpConnection& connection, const PublishDestination& destinati
                                                                " on the server: a file of that name is there; "
                                                                "the page on the server is unchanged");
             }
+            madeLast = false;
             continue;
         }
         if (!connection.lastErrorIsMissing() ||
@@ -448,8 +451,10 @@ void makeFolders(SftpConnection& connection, const PublishDestination& destinati
                                                            " on the server: " + connection.sftpReason() +
                                                            "; the page on the server is unchanged");
         }
+        madeLast = true;
         connection.step();
     }
+    return madeLast;
 }
 
 // The size of a regular file on the server; nullopt when there is none or the server does not say.
@@ -553,8 +558,12 @@ PublishResult PublishSftp(const PublishRequest& request, const std::vector<Publi
         const std::string folder = RemoteFolderOf(file.remoteName);
         auto entries = listed.find(folder);
         if (entries == listed.end()) {
-            makeFolders(connection, destination, folder);
-            entries = listed.emplace(folder, listEntries(connection, remotePath(destination, folder))).first;
+            // A folder just made holds no leftovers to look for.
+            const bool made = makeFolders(connection, destination, folder);
+            entries = listed
+                          .emplace(folder, made ? std::vector<RemoteEntry>()
+                                                : listEntries(connection, remotePath(destination, folder)))
+                          .first;
         }
         removeLeftovers(connection, request, entries->second, file.remoteName);
         const std::string bytes = PublishFileBytes(file);

@@ -39,10 +39,11 @@ void TfrmMain::btnPublishClick() {
     if (m_publish->running()) {
         return;
     }
-    // Whatever the output choice: the page file's bytes, never the Output folder or the clipboard.
+    // Whatever the output choice: the page set Finish would write, never the Output folder or the clipboard.
     const TPageSettings inputs = pageInputs();
     PublishPage page;
-    page.bytes = PageFileFromFolder(TemplatesOf(m_folders), inputs);
+    page.set = PageSetFromFolder(TemplatesOf(m_folders), inputs);
+    page.bytes = page.set->page().bytes;
     page.fileName = inputs.edtFilename;
     page.emptyMessage = EmptyPageMessage(inputs.cbxTemplates);
     if (!confirmPublishDespiteFindings(page.bytes, inputs)) {

@@ -214,18 +214,18 @@ int previewPage(const GenerateOptions& options, const AppFolders& folders, const
     return kExitOk;
 }
 
-// --publish: the page file's bytes go to the web host under the file name, with no file in Output.
+// --publish: the page set goes to the web host, the page under the file name, with no file in Output.
 int publishPage(const GenerateOptions& options, const AppFolders& folders, const TPageSettings& settings,
                 std::ostream& out, std::ostream& err) {
     const std::string remoteName = options.publish.name.value_or(settings.edtFilename);
     if (IsBlankFileName(remoteName)) {
         return ExitFailed(err, kMsgBlankFileName);
     }
-    const std::string bytes = PageFileFromFolder(TemplatesOf(folders), settings, options.conversion());
-    if (bytes.empty()) {
+    const PageSet set = PageSetFromFolder(TemplatesOf(folders), settings, options.conversion());
+    if (set.page().bytes.empty()) {
         return ExitFailed(err, EmptyPageMessage(settings.cbxTemplates));
     }
-    return PublishBytes(options.publish, bytes, remoteName, out, err);
+    return PublishFiles(options.publish, PublishFilesOf(set, remoteName), remoteName, out, err);
 }
 
 // A %%NAME%% no step replaces is most often a misspelt placeholder: said once per name, the page left as it is.
@@ -273,10 +273,11 @@ std::string GenerateHelp() {
                           tablet and desktop widths side by side); prints the address and exits once
                           the page and its pictures have been fetched (at most 60 seconds). Nothing
                           is written.
-    --publish URL         publish the page to the web host instead, named by Filename (or --name),
-                          with the options of "optiloom-cli publish" (--identity, --password-stdin,
-                          --endpoint, --region, --path-style, --profile, --public-read, --branch,
-                          --folder, --public-address, ...)
+    --publish URL         publish the page set (the page, its files and thank-you page) to the web
+                          host instead, the page named by Filename (or --name), with the options of
+                          "optiloom-cli publish" (--identity, --password-stdin, --endpoint, --region,
+                          --path-style, --profile, --public-read, --branch, --folder,
+                          --public-address, ...)
     --raw                 convert no text: settings files, VALUEs and template names are taken
                           and the page and --save-settings written byte for byte.
     Text encodings (unless --raw): a settings file is read as UTF-8 when it is valid UTF-8, else

@@ -11,6 +11,7 @@
 #include "transfer/connect.h"
 #include "transfer/keyring.h"
 #include "transfer/publisher.h"
+#include "utils/errors.h"
 #include "utils/file_io.h"
 
 #include <algorithm>
@@ -79,7 +80,7 @@ void chooseLogin(const PublishOptions& options, PublishRequest& request, SecretS
                     PrintRecord(out, {HelperRecordKind::NoKeyring, 0, 0, {}, {}});
                 }
                 if (!options.askStdin) {
-                    err << kProgramName << ": " << source.keyring->problem()
+                    err << kProgramName << ": " << EscapeRecordText(source.keyring->problem())
                         << "; give the password with --password-stdin\n";
                 }
             }
@@ -195,22 +196,79 @@ void sayTested(const PublishOptions& options, const PublishRequest& request, con
     }
 }
 
+// How long --save-password waits for the keyring, which may first ask the user to make one.
+constexpr std::chrono::seconds kKeyringStoreLimit{60};
+
+// Run after the outcome is told, so a keyring that asks or never answers holds up nothing the user waits for.
 void keepPassword(const PublishOptions& options, const PublishRequest& request, const SecretSource& source,
-                  std::ostream& err) {
+                  std::ostream& out, std::ostream& err) {
     if (!options.savePassword || request.auth != SshAuth::Password || source.typed.empty()) {
         return;
     }
     try {
-        StoreKeyringPassword(request.destination, source.typed);
+        StoreKeyringPasswordWithin(request.destination, source.typed, kKeyringStoreLimit, StopRequested);
     } catch (const KeyringError& error) {
-        err << kProgramName << ": " << error.what() << "; the password was not kept\n";
+        if (options.machineReadable) {
+            PrintRecord(out, {HelperRecordKind::NoKeyring, 0, 0, {}, {}});
+        }
+        err << kProgramName << ": " << EscapeRecordText(error.what()) << "; the password was not kept\n";
     }
+}
+
+// The page file and, when there is one, every file of the files folder beside it (FilesFolderName), read when
+// sent: what Finish and generate --output wrote. The folder keeps its name on the server, where the page links it.
+std::vector<PublishFile> filesBeside(const std::filesystem::path& pageFile, const std::string& remoteName) {
+    PageSet set(pageFile.filename().string(), ReadFileBytes(pageFile));
+    std::vector<PublishFile> files = PublishFilesOf(set, remoteName);
+    const std::filesystem::path folder = pageFile.parent_path() / FilesFolderName(pageFile.filename().string());
+    std::error_code error;
+    if (!std::filesystem::is_directory(folder, error)) {
+        return files;
+    }
+    std::vector<std::filesystem::path> found;
+    for (std::filesystem::recursive_directory_iterator entry(folder, error), end; !error && entry != end;
+         entry.increment(error)) {
+        if (entry->is_regular_file()) {
+            found.push_back(entry->path());
+        }
+    }
+    if (error) {
+        throw FileError("Cannot read the folder", folder, error.message());
+    }
+    std::sort(found.begin(), found.end());
+    for (const std::filesystem::path& path : found) {
+        const std::string name =
+            FilesFolderName(pageFile.filename().string()) + "/" + path.lexically_relative(folder).generic_string();
+        PublishFile file;
+        file.source = path;
+        file.remoteName = RemoteFolderOf(remoteName) + name;
+        file.contentType = ContentTypeOf(name);
+        file.unchangedWhenSameSize = true;
+        files.push_back(std::move(file));
+    }
+    return files;
 }
 
 } // namespace
 
-int PublishBytes(const PublishOptions& options, std::string_view page, const std::string& remoteName, std::ostream& out,
-                 std::ostream& err) {
+std::vector<PublishFile> PublishFilesOf(const PageSet& set, const std::string& remoteName) {
+    const std::string folder = RemoteFolderOf(remoteName);
+    std::vector<PublishFile> files;
+    for (const PageSetFile& file : set.files()) {
+        const bool isPage = &file == &set.page();
+        PublishFile sent;
+        sent.source = file.source;
+        sent.content = file.source.empty() ? file.bytes : std::string();
+        sent.remoteName = isPage ? remoteName : folder + file.name;
+        sent.contentType = isPage ? std::string("text/html") : ContentTypeOf(file.name);
+        sent.unchangedWhenSameSize = set.inFilesFolder(file);
+        files.push_back(std::move(sent));
+    }
+    return files;
+}
+
+int PublishFiles(const PublishOptions& options, const std::vector<PublishFile>& files, const std::string& remoteName,
+                 std::ostream& out, std::ostream& err) {
     const StopOnSignal stopOnSignal;
     SecretSource source;
     PublishRequest request = makeRequest(options, DestinationOfOptions(options), source, out, err);
@@ -229,8 +287,7 @@ int PublishBytes(const PublishOptions& options, std::string_view page, const std
         }
     };
     return runRequest(options, request, out, err, [&](const PublishRequest& ready) {
-        const PublishResult result = Publish(ready, page);
-        keepPassword(options, ready, source, err);
+        const PublishResult result = PublishSet(ready, files);
         if (options.machineReadable) {
             PrintRecord(out, {HelperRecordKind::Published, result.bytes, result.replacedInOneStep ? 1u : 0u, {}, {}});
         }
@@ -239,22 +296,33 @@ int PublishBytes(const PublishOptions& options, std::string_view page, const std
                 "The host key " + ready.acceptHostKey + " of " + ServerName(ready.destination) +
                     " is now trusted (kept in \"" + ready.ownKnownHosts.string() + "\")");
         }
+        const std::size_t others = files.size() - 1;
+        const std::string withFiles =
+            others == 0 ? std::string()
+                        : " with its " + std::to_string(others) + (others == 1 ? " file" : " files") +
+                              (result.filesUnchanged == 0
+                                   ? std::string()
+                                   : " (" + std::to_string(result.filesUnchanged) + " already there, not sent again)");
         Say(options.machineReadable, out,
-            "Published \"" + remoteName + "\" (" + std::to_string(result.bytes) + " bytes) to " +
-                PageLocation(ready.destination, remoteName));
+            "Published \"" + EscapeRecordText(remoteName) + "\"" + withFiles + " (" + std::to_string(result.bytes) +
+                " bytes) to " + EscapeRecordText(PageLocation(ready.destination, remoteName)));
         sayWhereItIsSeen(options, ready, result, remoteName, out);
         if (!result.replacedInOneStep) {
             Say(options.machineReadable, out,
                 "Note: the server cannot rename over an existing file, so the old page was renamed aside, the new "
                 "one renamed in and the old one removed");
         }
+        keepPassword(options, ready, source, out, err);
     });
 }
 
 std::string PublishHelp() {
     return R"(optiloom-cli publish FILE --to URL [--name NAME] [OPTIONS]
 optiloom-cli publish --test --to URL [OPTIONS]
-    Uploads FILE to the web host as NAME (default: FILE's name) in the folder of URL. The page is
+    Uploads FILE to the web host as NAME (default: FILE's name) in the folder of URL, with the files
+    folder beside it (FILE's name without its extension, then "-files", as Finish writes it) when
+    there is one: its files first (the folder made when missing; a file the server holds with the
+    same size is not sent again), the page last, each replaced as the page is. The page is
     sent to ".NAME.<random>.optiloom-tmp" beside it (a name of its own for every upload) and then
     renamed over NAME in one step, so visitors see the old page until the new one is complete and
     the live page is always one whole upload; the page keeps the mode of the page it replaces. A
@@ -302,22 +370,21 @@ int RunPublishCommand(const std::vector<std::string>& args, std::ostream& out, s
         PublishRequest request = makeRequest(options.publish, DestinationOfOptions(options.publish), source, out, err);
         return runRequest(options.publish, request, out, err, [&](const PublishRequest& ready) {
             const std::vector<std::string> names = TestConnection(ready);
-            keepPassword(options.publish, ready, source, err);
             if (options.publish.machineReadable) {
                 PrintRecord(out, {HelperRecordKind::Listed, names.size(), 0, {}, {}});
             }
             sayTested(options.publish, ready, names, out);
+            keepPassword(options.publish, ready, source, out, err);
         });
     }
-    const std::string page = ReadFileBytes(*options.file);
-    const std::string remoteName =
-        options.publish.name.value_or(std::filesystem::path(*options.file).filename().string());
+    const std::filesystem::path pageFile = *options.file;
+    const std::string remoteName = options.publish.name.value_or(pageFile.filename().string());
     try {
         CheckRemoteName(remoteName);
     } catch (const PublishError& error) {
         throw UsageError(std::string("publish: ") + error.what() + " (give the name with --name)");
     }
-    return PublishBytes(options.publish, page, remoteName, out, err);
+    return PublishFiles(options.publish, filesBeside(pageFile, remoteName), remoteName, out, err);
 }
 
 } // namespace optiloom::cli

@@ -4,7 +4,9 @@
 
 #include "cli_support.h"
 
+#include "compose/page_set.h"
 #include "publish/destination.h"
+#include "transfer/publisher.h"
 
 #include <optional>
 #include <ostream>
@@ -75,10 +77,14 @@ void SetTargetOptions(const PublishOptions& options, PublishRequest& request);
 std::string PublicAddressOfOptions(const PublishOptions& options, const PublishDestination& destination,
                                    const std::string& remoteName);
 
-// Publishes page under remoteName to options.to; the outcome goes to out, a failure to err. Returns the exit
-// status.
-int PublishBytes(const PublishOptions& options, std::string_view page, const std::string& remoteName, std::ostream& out,
-                 std::ostream& err);
+// Publishes the set whose page is remoteName to options.to (see PublishSet); the outcome goes to out, a failure to
+// err. Returns the exit status.
+int PublishFiles(const PublishOptions& options, const std::vector<PublishFile>& files, const std::string& remoteName,
+                 std::ostream& out, std::ostream& err);
+
+// The files of a page set to publish with its page as remoteName: each named relative to the page's remote
+// folder, a file of the files folder marked unchangedWhenSameSize (its name is made from its content).
+std::vector<PublishFile> PublishFilesOf(const PageSet& set, const std::string& remoteName);
 
 // The help lines of the publishing options.
 std::string PublishOptionsHelp();

@@ -1,5 +1,6 @@
 #include "page_set.h"
 
+#include "utils/conversions.h"
 #include "utils/errors.h"
 #include "utils/file_io.h"
 #include "utils/percent_coding.h"
@@ -102,6 +103,28 @@ bool PageSet::inFilesFolder(const PageSetFile& file) const {
 
 bool PageSet::hasFolderFiles() const {
     return std::any_of(m_files.begin(), m_files.end(), [&](const PageSetFile& file) { return inFilesFolder(file); });
+}
+
+std::string ContentTypeOf(std::string_view name) {
+    static constexpr std::pair<std::string_view, std::string_view> kTypes[] = {
+        {".htm", "text/html"},         {".html", "text/html"},      {".css", "text/css"},
+        {".js", "text/javascript"},    {".txt", "text/plain"},      {".webp", "image/webp"},
+        {".jpg", "image/jpeg"},        {".jpeg", "image/jpeg"},     {".png", "image/png"},
+        {".gif", "image/gif"},         {".svg", "image/svg+xml"},   {".ico", "image/x-icon"},
+        {".pdf", "application/pdf"},   {".zip", "application/zip"}, {".epub", "application/epub+zip"},
+        {".mp3", "audio/mpeg"},        {".mp4", "video/mp4"},       {".woff2", "font/woff2"},
+        {".json", "application/json"}, {".xml", "application/xml"}, {".webmanifest", "application/manifest+json"},
+    };
+    const size_t dot = name.rfind('.');
+    if (dot != std::string_view::npos && name.find('/', dot) == std::string_view::npos) {
+        const std::string extension = AsciiLowered(name.substr(dot));
+        for (const auto& [known, type] : kTypes) {
+            if (extension == known) {
+                return std::string(type);
+            }
+        }
+    }
+    return "application/octet-stream";
 }
 
 void WritePageSet(const fs::path& pageFile, const PageSet& set) {

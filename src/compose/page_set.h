@@ -75,6 +75,11 @@ private:
 // they are (space, '%', '#', '?', quotes, '<', '>', non-ASCII) percent-encoded.
 std::string PageSetAddress(std::string_view name);
 
+// The type a web host serves a file of a set as, by the extension of name (letter case ignored): "text/html"
+// for a page (.htm, .html), the picture, icon, style, script, PDF and font types, "application/octet-stream" for
+// any other.
+std::string ContentTypeOf(std::string_view name);
+
 // Writes the set with its page at pageFile: first the files folder beside it (replaced as a whole, see
 // ReplaceFolderAtomic; with no files a folder of that name left by an earlier Finish is removed), then the pages
 // beside it, then the page itself, each file atomically. Throws FileError naming what failed; the page file is

@@ -1,5 +1,7 @@
 #include "destination.h"
 
+#include "utils/escaped_text.h"
+
 #include "utils/conversions.h"
 #include "utils/percent_coding.h"
 
@@ -494,6 +496,10 @@ std::string NewTemporaryToken() {
         token += HexDigit(source(), HexCase::Lower);
     }
     return token;
+}
+
+std::string ServerWords(std::string_view text) {
+    return InQuotes(CutLongText(text, kServerWordsShown));
 }
 
 bool IsTemporaryNameOf(std::string_view entry, std::string_view base) {

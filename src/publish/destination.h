@@ -142,6 +142,11 @@ inline std::string InQuotes(std::string_view text) {
     return "\"" + std::string(text) + "\"";
 }
 
+// A server's own words as a message quotes them: in double quotes, cut after kServerWordsShown bytes with the
+// whole length said (CutLongText).
+inline constexpr std::size_t kServerWordsShown = 300;
+std::string ServerWords(std::string_view text);
+
 // A path cut at each "/": "a//b/" gives "a", "", "b", "".
 std::vector<std::string_view> SplitPath(std::string_view path);
 

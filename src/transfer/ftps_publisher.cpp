@@ -146,6 +146,9 @@ public:
         curl_easy_setopt(handle, CURLOPT_VERBOSE, 1L);
         curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, discard);
         curl_easy_setopt(handle, CURLOPT_HEADERFUNCTION, discard);
+        if (m_createFolders) {
+            curl_easy_setopt(handle, CURLOPT_FTP_CREATE_MISSING_DIRS, static_cast<long>(CURLFTP_CREATE_DIR));
+        }
         return curl;
     }
 
@@ -181,7 +184,8 @@ public:
 
     [[noreturn]] void fail(CURLcode code, std::string_view doing, CURL* handle) {
         const std::string server = InQuotes(ServerName(m_dest));
-        const std::string says = m_reply.last.empty() ? std::string() : " The server said: " + InQuotes(m_reply.last);
+        const std::string says =
+            m_reply.last.empty() ? std::string() : " The server said: " + ServerWords(m_reply.last);
         const TransferWatchdog::Reason fired = m_watchdog->fired();
         curl_off_t connectedAfter = 0;
         curl_off_t readyAfter = 0;
@@ -211,7 +215,7 @@ public:
         }
         if (m_reply.last.starts_with("452") || m_reply.last.starts_with("552")) {
             throw PublishError(PublishFailure::DiskFull,
-                               "The server has no room left for the page: it said " + InQuotes(m_reply.last) +
+                               "The server has no room left for the page: it said " + ServerWords(m_reply.last) +
                                    ". Free some space on your web host; the page on the server is unchanged");
         }
         ThrowIfCertificateRefused(m_check, server, code);
@@ -253,6 +257,32 @@ public:
         }
     }
 
+    // Commands run one after the other in the login folder (see fromLoginFolder) on a connection to folder; false
+    // when the server refused one (the rest are not sent). A cancel, a stall or a lost connection throws.
+    bool command(std::string_view folder, const std::vector<std::string>& lines, std::string_view doing) {
+        Curl curl = start(folder);
+        CurlList commands;
+        for (const std::string& line : lines) {
+            curl_slist* appended = curl_slist_append(commands.get(), line.c_str());
+            if (!commands) {
+                commands.reset(appended);
+            }
+        }
+        curl_easy_setopt(curl.get(), CURLOPT_NOBODY, 1L);
+        curl_easy_setopt(curl.get(), CURLOPT_QUOTE, commands.get());
+        return performIfTaken(curl.get(), doing);
+    }
+
+    // Changes into folder (relative to the destination's): FolderMissing when it is not there.
+    void requireFolder(std::string_view folder) {
+        Curl curl = start(folder);
+        curl_easy_setopt(curl.get(), CURLOPT_NOBODY, 1L);
+        perform(curl.get(), "entering the remote folder");
+    }
+
+    // The folders a request changes into are made when missing (a set's files folder), or must exist (the page's).
+    void setCreateFolders(bool create) { m_createFolders = create; }
+
     // Best effort: removes a temporary file after a failed or cancelled upload, on a connection of its own
     // watched by a watchdog of its own with a short limit (the window ends the helper a second after a cancel).
     // True when it was removed.
@@ -284,6 +314,7 @@ private:
     Replies m_reply;
     std::string m_url;
     std::string m_caFile;
+    bool m_createFolders = false;
 };
 
 // The names of a listing, without the folder itself and its parent.
@@ -348,51 +379,123 @@ std::int64_t modifiedAt(FtpSession& session, const std::string& folder, const st
     return time > 0 ? time : 0;
 }
 
-// A leftover that cannot be removed (the server refuses) stays for a later run; the publish goes on. The name a
-// killed run recorded is tried whether or not the listing shows it: vsftpd, for one, lists no dot files.
-void removeLeftovers(FtpSession& session, const PublishRequest& request, const UploadPlan& plan,
-                     const std::string& folder, const std::string& base, const std::vector<std::string>& names) {
+// A leftover that cannot be removed (the server refuses) stays for a later run; the publish goes on.
+void removeLeftovers(FtpSession& session, const PublishRequest& request, const std::string& folder,
+                     const std::string& base, const std::vector<std::string>& names) {
     const std::int64_t anHourAgo = static_cast<std::int64_t>(std::time(nullptr)) - 3600;
-    const std::string recorded = RemoteBaseName(plan.leftover);
     std::vector<RemoteEntry> entries;
     for (const std::string& name : names) {
-        if (IsTemporaryNameOf(name, base) && name != recorded) {
+        if (IsTemporaryNameOf(name, base)) {
             entries.push_back({name, modifiedAt(session, folder, name)});
         }
     }
-    if (!plan.leftover.empty() && IsTemporaryNameOf(recorded, base)) {
-        entries.push_back({recorded, 0});
-    }
-    for (const std::string& name : LeftoversToRemove(entries, base, plan.leftover, anHourAgo)) {
-        Curl curl = session.start(folder);
-        CurlList commands(curl_slist_append(nullptr, ("DELE " + session.fromLoginFolder(folder + name)).c_str()));
-        curl_easy_setopt(curl.get(), CURLOPT_NOBODY, 1L);
-        curl_easy_setopt(curl.get(), CURLOPT_QUOTE, commands.get());
-        if (session.performIfTaken(curl.get(), "removing a leftover temporary file") && request.removedLeftover) {
+    for (const std::string& name : LeftoversToRemove(entries, base, {}, anHourAgo)) {
+        if (session.command(folder, {"DELE " + session.fromLoginFolder(folder + name)},
+                            "removing a leftover temporary file") &&
+            request.removedLeftover) {
             request.removedLeftover(folder + name);
         }
     }
 }
 
-} // namespace
+// Whether a file (not a folder) of that name is in the destination's folder: its size asked (SIZE).
+std::optional<std::uint64_t> remoteSize(FtpSession& session, const std::string& name) {
+    Curl curl = session.start(name);
+    curl_easy_setopt(curl.get(), CURLOPT_NOBODY, 1L);
+    if (!session.performIfTaken(curl.get(), "asking a file's size")) {
+        return std::nullopt;
+    }
+    curl_off_t size = -1;
+    curl_easy_getinfo(curl.get(), CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &size);
+    return size >= 0 ? std::optional<std::uint64_t>(static_cast<std::uint64_t>(size)) : std::nullopt;
+}
 
-PublishResult PublishFtpTls(const PublishRequest& request, std::string_view page, UploadPlan& plan) {
-    const std::string name = CheckRemoteName(request.remoteName);
+// What a killed run recorded: the name a killed run recorded is tried whether or not a listing shows it (vsftpd,
+// for one, lists no dot files). An old page it had renamed aside is put back when no page stands in its place
+// (the run was cut between its two renames), else removed, and the upload that was to replace it removed.
+void settleRecorded(FtpSession& session, const PublishRequest& request, const std::vector<PublishFile>& files,
+                    UploadPlan& plan) {
+    if (plan.leftover.empty()) {
+        return;
+    }
+    const std::string folder = RemoteFolderOf(plan.leftover);
+    if (const std::optional<std::string> owner = AsideOwner(files, plan.leftover)) {
+        // The upload that was to replace it stays unrecorded beside it: removed too.
+        session.command(folder, {"DELE " + session.fromLoginFolder(UploadOfAside(plan.leftover))},
+                        "removing a leftover temporary file");
+        if (!remoteSize(session, *owner) &&
+            session.command(
+                folder, {"RNFR " + session.fromLoginFolder(plan.leftover), "RNTO " + session.fromLoginFolder(*owner)},
+                "putting the old page back")) {
+            plan.leftover.clear();
+            return;
+        }
+    }
+    if (session.command(folder, {"DELE " + session.fromLoginFolder(plan.leftover)},
+                        "removing a leftover temporary file")) {
+        if (request.removedLeftover) {
+            request.removedLeftover(plan.leftover);
+        }
+        plan.leftover.clear();
+    }
+}
+
+// The server refused to rename over the live file: the old one renamed aside, the new one in, the old removed.
+// A refusal puts the old one back; a server that stops between the two renames is said exactly.
+void replaceAside(FtpSession& session, UploadPlan& plan, const std::string& name, const std::string& temporary) {
+    const std::string folder = RemoteFolderOf(name);
+    const std::string target = session.fromLoginFolder(name);
+    const std::string aside = session.fromLoginFolder(plan.setAside(name));
+    if (!session.command(folder, {"RNFR " + target, "RNTO " + aside}, "renaming the old page aside")) {
+        plan.putBack();
+        throw PublishError(PublishFailure::Server,
+                           "The server refused to rename the uploaded page over " + InQuotes(target) +
+                               " and to rename the old page aside: " + ServerWords(session.replies().last));
+    }
+    bool renamed = false;
+    std::string reason;
+    try {
+        renamed = session.command(folder, {"RNFR " + temporary, "RNTO " + target}, "renaming the uploaded page");
+        reason = ServerWords(session.replies().last);
+    } catch (const PublishError& error) {
+        reason = error.what();
+    }
+    if (!renamed) {
+        bool putBack = false;
+        try {
+            putBack = session.command(folder, {"RNFR " + aside, "RNTO " + target}, "putting the old page back");
+        } catch (const PublishError&) {
+            putBack = false;
+        }
+        if (!putBack) {
+            ThrowCutBetweenRenames(target, aside, temporary, reason);
+        }
+        plan.putBack();
+        throw PublishError(PublishFailure::Server,
+                           "The server refused to rename the uploaded page to " + InQuotes(target) + ": " + reason);
+    }
+    plan.temporaryMayRemain = false;
+    if (session.command(folder, {"DELE " + aside}, "removing the old page")) {
+        plan.putBack();
+    }
+}
+
+// Sends one file of the set to name through a temporary name renamed over it; false when it was renamed aside.
+bool replaceFile(FtpSession& session, const PublishRequest& request, UploadPlan& plan, const PublishFile& file,
+                 std::string_view bytes, UploadProgress& progress) {
+    const std::string& name = file.remoteName;
     const std::string folder = RemoteFolderOf(name);
     const std::string base = RemoteBaseName(name);
-    const std::string temporary = RemoteBaseName(plan.temporary);
-
-    TransferWatchdog watchdog(request.cancelRequested, std::chrono::seconds(request.timeoutSeconds));
-    FtpSession session(request, watchdog);
     std::optional<std::uint32_t> mode;
-    removeLeftovers(session, request, plan, folder, base, lookAround(session, folder, base, mode));
+    removeLeftovers(session, request, folder, base, lookAround(session, folder, base, mode));
 
+    plan.begin(name);
+    const std::string temporary = RemoteBaseName(plan.temporary);
     Curl curl = session.start(folder + temporary);
     CURL* handle = curl.get();
-    Upload upload{page, 0};
-    UploadProgress progress{&request, &watchdog};
-    // After the STOR, in the folder of the page: the live page's mode where the server takes SITE CHMOD (one
-    // that does not keeps its default), then one rename over the live page.
+    Upload upload{bytes, 0};
+    // After the STOR, in the folder of the file: the live file's mode where the server takes SITE CHMOD (one
+    // that does not keeps its default), then one rename over the live file.
     CurlList after;
     if (mode) {
         after.reset(curl_slist_append(nullptr, ("*SITE CHMOD " + octal(*mode) + " " + temporary).c_str()));
@@ -405,14 +508,25 @@ PublishResult PublishFtpTls(const PublishRequest& request, std::string_view page
     curl_easy_setopt(handle, CURLOPT_UPLOAD, 1L);
     curl_easy_setopt(handle, CURLOPT_READFUNCTION, readPage);
     curl_easy_setopt(handle, CURLOPT_READDATA, &upload);
-    curl_easy_setopt(handle, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(page.size()));
+    curl_easy_setopt(handle, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(bytes.size()));
+    progress.lastSent = 0;
     SetUploadProgress(handle, &progress);
     curl_easy_setopt(handle, CURLOPT_POSTQUOTE, after.get());
     plan.temporaryMayRemain = true;
-    watchdog.setCooperative(true);
+    session.watchdog().setCooperative(true);
     const CURLcode code = curl_easy_perform(handle);
-    watchdog.setCooperative(false);
-    if (code != CURLE_OK) {
+    session.watchdog().setCooperative(false);
+    if (code == CURLE_OK) {
+        session.watchdog().progressed();
+        plan.temporaryMayRemain = false;
+        return true;
+    }
+    // The file was stored whole and the server refused only its rename over the live file (it renames onto
+    // no existing name, as some do): the old one goes aside first.
+    const bool renameRefused = code == CURLE_QUOTE_ERROR && session.replies().last.starts_with("55") &&
+                               upload.offset == bytes.size() &&
+                               session.watchdog().fired() == TransferWatchdog::Reason::None;
+    if (!renameRefused) {
         try {
             session.fail(code, "uploading the page", handle);
         } catch (const PublishError& error) {
@@ -424,9 +538,56 @@ PublishResult PublishFtpTls(const PublishRequest& request, std::string_view page
             throw;
         }
     }
-    plan.temporaryMayRemain = false;
+    curl.reset();
+    try {
+        replaceAside(session, plan, name, session.fromLoginFolder(folder + temporary));
+    } catch (const PublishError& error) {
+        if (plan.aside.empty() && error.failure() != PublishFailure::Stalled &&
+            session.removeQuietly(folder, temporary)) {
+            plan.temporaryMayRemain = false;
+        }
+        throw;
+    }
+    return false;
+}
+
+} // namespace
+
+PublishResult PublishFtpTls(const PublishRequest& request, const std::vector<PublishFile>& files, UploadPlan& plan) {
+    TransferWatchdog watchdog(request.cancelRequested, std::chrono::seconds(request.timeoutSeconds));
+    FtpSession session(request, watchdog);
+    settleRecorded(session, request, files, plan);
+
+    if (files.size() > 1) {
+        // Before a file of the set could make the folders it lies in: the page's folder must exist.
+        session.requireFolder(RemoteFolderOf(files.back().remoteName));
+    }
     PublishResult result;
-    result.bytes = page.size();
+    UploadProgress progress{&request, &watchdog, 0, PublishSetSize(files), 0};
+    for (const PublishFile& file : files) {
+        if (request.cancelRequested && request.cancelRequested()) {
+            ThrowCancelled();
+        }
+        const std::string bytes = PublishFileBytes(file);
+        // The page's folder must exist (a typing mistake makes none); the folders of its files are made.
+        const bool isPage = &file == &files.back();
+        session.setCreateFolders(!isPage);
+        if (file.unchangedWhenSameSize && remoteSize(session, file.remoteName) == bytes.size()) {
+            ++result.filesUnchanged;
+            progress.before += bytes.size();
+            if (request.progress && !bytes.empty()) {
+                request.progress(progress.before, progress.setTotal);
+            }
+            continue;
+        }
+        if (!replaceFile(session, request, plan, file, bytes, progress)) {
+            result.replacedInOneStep = false;
+        }
+        progress.before += bytes.size();
+        result.bytes += bytes.size();
+        ++result.filesSent;
+    }
+    session.setCreateFolders(false);
     return result;
 }
 
@@ -454,7 +615,7 @@ std::vector<std::string> ListFtpTls(const PublishRequest& request) {
                            "The login works, but the server does not let this user create a file in the remote "
                            "folder " +
                                InQuotes(request.destination.folder.empty() ? "." : request.destination.folder) +
-                               ". The server said: " + InQuotes(session.replies().last));
+                               ". The server said: " + ServerWords(session.replies().last));
     }
     return splitListing(listing);
 }

@@ -190,7 +190,7 @@ struct Refusal {
                                "left it. Publish again in a moment");
     }
     const std::string said =
-        refusal.words.empty() ? std::string() : " The server said: " + InQuotes(refusal.words) + ".";
+        refusal.words.empty() ? std::string() : " The server said: " + ServerWords(refusal.words) + ".";
     throw PublishError(PublishFailure::Server,
                        "The server refused the update of the branch " + branch + " of " + repository + " (" +
                            refusal.status + ")." + said +
@@ -256,13 +256,9 @@ std::vector<GitEntry> checkedEntries(std::vector<GitEntry> entries) {
 PublishResult PublishGit(const PublishRequest& request, const std::vector<PublishFile>& files) {
     std::vector<GitEntry> entries;
     for (const PublishFile& file : files) {
-        entries.push_back({file.remoteName, file.source.empty() ? file.content : ReadFileBytes(file.source)});
+        entries.push_back({file.remoteName, PublishFileBytes(file)});
     }
     return publishEntries(request, checkedEntries(std::move(entries)));
-}
-
-PublishResult PublishGitPage(const PublishRequest& request, std::string_view page) {
-    return publishEntries(request, checkedEntries({{request.remoteName, std::string(page)}}));
 }
 
 std::vector<std::string> ListGitBranches(const PublishRequest& request) {

@@ -517,15 +517,15 @@ void GitRemote::fail(int code, std::string_view doing) {
                                                               server +
                                                               ", or this login cannot see it. The server "
                                                               "said: " +
-                                                              InQuotes(m_serverWords));
+                                                              ServerWords(m_serverWords));
     }
     if (mentions(m_serverWords, {"read only", "read-only", "denied", "not allowed"})) {
         throw PublishError(PublishFailure::LoginRefused,
                            "The server " + server + " does not let this login push to " + repository +
-                               ". The server said: " + InQuotes(m_serverWords) +
+                               ". The server said: " + ServerWords(m_serverWords) +
                                ". Give the key write access (a deploy key needs \"Allow write access\")");
     }
-    const std::string said = m_serverWords.empty() ? std::string() : ". The server said: " + InQuotes(m_serverWords);
+    const std::string said = m_serverWords.empty() ? std::string() : ". The server said: " + ServerWords(m_serverWords);
     throw PublishError(PublishFailure::Server, "Publishing to the repository " + repository + " on " + server +
                                                    " failed while " + std::string(doing) + ": " + words + said);
 }

@@ -81,6 +81,43 @@ void StoreKeyringPassword(const PublishDestination& destination, std::string_vie
     }
 }
 
+void StoreKeyringPasswordWithin(const PublishDestination& destination, std::string_view password,
+                                std::chrono::milliseconds limit, const std::function<bool()>& cancelRequested) {
+    struct Store {
+        std::mutex mutex;
+        std::condition_variable done;
+        bool finished = false;
+        std::string problem;
+    };
+    const auto state = std::make_shared<Store>();
+    // The thread may outlive this call (a prompt nobody answers): it shares the state and owns its copies.
+    std::thread([state, destination, secret = std::string(password)] {
+        std::string problem;
+        try {
+            StoreKeyringPassword(destination, secret);
+        } catch (const KeyringError& error) {
+            problem = error.what();
+        }
+        const std::lock_guard lock(state->mutex);
+        state->problem = std::move(problem);
+        state->finished = true;
+        state->done.notify_all();
+    }).detach();
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    std::unique_lock lock(state->mutex);
+    while (!state->finished && std::chrono::steady_clock::now() < deadline && !(cancelRequested && cancelRequested())) {
+        state->done.wait_for(lock, std::chrono::milliseconds(20));
+    }
+    if (!state->finished) {
+        throw KeyringError("The desktop's keyring did not answer within " +
+                           std::to_string(std::chrono::duration_cast<std::chrono::seconds>(limit).count()) +
+                           " seconds");
+    }
+    if (!state->problem.empty()) {
+        throw KeyringError(state->problem);
+    }
+}
+
 struct KeyringLookup::State {
     std::mutex mutex;
     std::condition_variable done;

@@ -26,6 +26,12 @@ std::optional<std::string> ReadKeyringPassword(const PublishDestination& destina
 // Keeps the password in the default collection (replacing the one kept before). Throws KeyringError.
 void StoreKeyringPassword(const PublishDestination& destination, std::string_view password);
 
+// StoreKeyringPassword on a thread of its own, waited for at most limit (a desktop may first ask the user to make
+// a keyring) and ended early when cancelRequested says so. Throws KeyringError when the keyring refused, or did
+// not answer within limit (the thread is then left to end with the process).
+void StoreKeyringPasswordWithin(const PublishDestination& destination, std::string_view password,
+                                std::chrono::milliseconds limit, const std::function<bool()>& cancelRequested);
+
 // A look-up of the kept password that runs on a thread of its own from the moment it is made, beside the
 // connection, so a missing or slow keyring never holds publishing up.
 class KeyringLookup {

@@ -2,8 +2,10 @@
 
 #include "publish_lock.h"
 #include "utils/conversions.h"
+#include "utils/file_io.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace optiloom {
 
@@ -21,6 +23,10 @@ std::string_view withoutPrefix(std::string_view fingerprint) {
         fingerprint.remove_prefix(7);
     }
     return fingerprint;
+}
+
+bool isPage(const PublishFile& file) {
+    return StartsWithIgnoreAsciiCase(file.contentType, "text/html");
 }
 
 } // namespace
@@ -50,30 +56,173 @@ bool SameHostKeyFingerprint(std::string_view a, std::string_view b) {
     return !digits(a).empty() && digits(a) == digits(b);
 }
 
-PublishResult Publish(const PublishRequest& request, std::string_view page) {
-    if (request.destination.protocol == PublishProtocol::S3) {
-        return PublishS3(request, {PublishFile{{}, std::string(page), request.remoteName, "text/html", {}}});
+void UploadPlan::begin(std::string_view remoteName) {
+    temporary = TemporaryRemoteName(remoteName, token);
+    if (record) {
+        record(temporary);
     }
+}
+
+const std::string& UploadPlan::setAside(std::string_view remoteName) {
+    aside = AsideRemoteName(remoteName, token);
+    if (record) {
+        record(aside);
+    }
+    return aside;
+}
+
+void UploadPlan::putBack() {
+    aside.clear();
+    if (record) {
+        record(temporaryMayRemain ? temporary : std::string());
+    }
+}
+
+std::function<void(std::uint64_t, std::uint64_t)> SetProgress::forFile() const {
+    if (request == nullptr || !request->progress) {
+        return {};
+    }
+    return [this](std::uint64_t sent, std::uint64_t) { request->progress(done + sent, total); };
+}
+
+void SetProgress::add(std::uint64_t size, bool tell) {
+    done += size;
+    if (tell && size > 0 && request != nullptr && request->progress) {
+        request->progress(done, total);
+    }
+}
+
+std::uint64_t PublishSetSize(const std::vector<PublishFile>& files) {
+    std::uint64_t total = 0;
+    for (const PublishFile& file : files) {
+        std::error_code error;
+        const std::uintmax_t size =
+            file.source.empty() ? file.content.size() : std::filesystem::file_size(file.source, error);
+        total += error ? 0 : size;
+    }
+    return total;
+}
+
+namespace {
+constexpr std::string_view kTemporarySuffix = ".optiloom-tmp";
+constexpr std::string_view kAsideSuffix = ".optiloom-old";
+} // namespace
+
+std::string AsideRemoteName(std::string_view remoteName, std::string_view token) {
+    std::string name = TemporaryRemoteName(remoteName, token);
+    name.replace(name.size() - kTemporarySuffix.size(), kTemporarySuffix.size(), kAsideSuffix);
+    return name;
+}
+
+std::optional<std::string> AsideOwner(const std::vector<PublishFile>& files, std::string_view recorded) {
+    if (!recorded.ends_with(kAsideSuffix)) {
+        return std::nullopt;
+    }
+    // The token is the part between the last two dots before the suffix.
+    const std::string_view stem = recorded.substr(0, recorded.size() - kAsideSuffix.size());
+    const size_t dot = stem.rfind('.');
+    if (dot == std::string_view::npos) {
+        return std::nullopt;
+    }
+    const std::string_view token = stem.substr(dot + 1);
+    for (const PublishFile& file : files) {
+        if (AsideRemoteName(file.remoteName, token) == recorded) {
+            return file.remoteName;
+        }
+    }
+    return std::nullopt;
+}
+
+std::string UploadOfAside(std::string_view aside) {
+    std::string name(aside);
+    if (name.ends_with(kAsideSuffix)) {
+        name.replace(name.size() - kAsideSuffix.size(), kAsideSuffix.size(), kTemporarySuffix);
+    }
+    return name;
+}
+
+void ThrowCutBetweenRenames(const std::string& target, const std::string& aside, const std::string& uploaded,
+                            const std::string& reason) {
+    throw PublishError(PublishFailure::Server, "The page " + InQuotes(target) +
+                                                   " is offline: the server renamed the old page aside to " +
+                                                   InQuotes(aside) + " but then failed to rename the new one (" +
+                                                   InQuotes(uploaded) + ") in and to put the old one back (" + reason +
+                                                   "). Publish again to put a page back, or rename " + InQuotes(aside) +
+                                                   " to " + InQuotes(target) + " on the server");
+}
+
+std::vector<PublishFile> PublishingOrder(std::vector<PublishFile> files, std::string_view pageName) {
+    std::vector<PublishFile> ordered;
+    ordered.reserve(files.size());
+    const auto seen = [&ordered](const PublishFile& file) {
+        return std::any_of(ordered.begin(), ordered.end(),
+                           [&file](const PublishFile& known) { return known.remoteName == file.remoteName; });
+    };
+    const auto take = [&](auto&& belongs) {
+        for (PublishFile& file : files) {
+            if (!file.remoteName.empty() && belongs(file) && !seen(file)) {
+                ordered.push_back(std::move(file));
+                file.remoteName.clear();
+            }
+        }
+    };
+    // The page's name first claims its own file, so a duplicate of it cannot go up early.
+    std::vector<PublishFile> page;
+    for (PublishFile& file : files) {
+        if (file.remoteName == pageName) {
+            if (page.empty()) {
+                page.push_back(std::move(file));
+            }
+            file.remoteName.clear();
+        }
+    }
+    take([](const PublishFile& file) { return !isPage(file); });
+    take([](const PublishFile&) { return true; });
+    for (PublishFile& file : page) {
+        ordered.push_back(std::move(file));
+    }
+    return ordered;
+}
+
+std::string PublishFileBytes(const PublishFile& file) {
+    return file.source.empty() ? file.content : ReadFileBytes(file.source);
+}
+
+PublishResult Publish(const PublishRequest& request, std::string_view page) {
+    return PublishSet(request, {PublishFile{{}, std::string(page), request.remoteName, "text/html", {}}});
+}
+
+PublishResult PublishSet(const PublishRequest& request, const std::vector<PublishFile>& files) {
     const std::string name = CheckRemoteName(request.remoteName);
+    std::vector<PublishFile> ordered = PublishingOrder(files, name);
+    if (ordered.empty() || ordered.back().remoteName != name) {
+        throw PublishError(PublishFailure::Server, "The set to publish does not hold its page " + InQuotes(name));
+    }
+    for (const PublishFile& file : ordered) {
+        CheckRemoteName(file.remoteName);
+    }
+    if (request.destination.protocol == PublishProtocol::S3) {
+        return PublishS3(request, ordered);
+    }
     if (IsGitDestination(request.destination)) {
-        return PublishGitPage(request, page);
+        return PublishGit(request, ordered);
     }
     const std::filesystem::path folder = request.lockFolder.empty() ? PublishLockFolder() : request.lockFolder;
     PublishLock lock(request.destination, name, folder);
     UploadPlan plan;
-    plan.temporary = TemporaryRemoteName(name, NewTemporaryToken());
+    plan.token = NewTemporaryToken();
     plan.leftover = lock.leftover();
-    lock.record(plan.temporary);
+    plan.record = [&lock](const std::string& temporary) { lock.record(temporary); };
     try {
         PublishResult result = request.destination.protocol == PublishProtocol::Sftp
-                                   ? PublishSftp(request, page, plan)
-                                   : PublishFtpTls(request, page, plan);
+                                   ? PublishSftp(request, ordered, plan)
+                                   : PublishFtpTls(request, ordered, plan);
         lock.record({});
         return result;
     } catch (...) {
         // What may still be on the server stays recorded for the next run; the earlier leftover, when this run
         // did not get as far as removing it, too.
-        lock.record(plan.temporaryMayRemain ? plan.temporary : plan.leftover);
+        lock.record(plan.toRecord());
         throw;
     }
 }

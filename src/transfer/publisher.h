@@ -98,24 +98,83 @@ struct PublishFile {
     std::string contentType;
     // Empty for S3CacheControl(contentType).
     std::string cacheControl;
+    // Not sent again when the server holds a file of this name and size already (SFTP, FTP over TLS): a picture
+    // of the files folder, whose name is made from its content. Never set for a page.
+    bool unchangedWhenSameSize = false;
 };
+
+// The order a set goes up in, so the live page never references a missing file: every file that is not a page
+// (in the order given), then the pages beside the page (the thank-you page), then the page named pageName. Files
+// of the same remote name after the first are dropped.
+std::vector<PublishFile> PublishingOrder(std::vector<PublishFile> files, std::string_view pageName);
+
+// The bytes of a file of the set: its content, or its source file read whole. Throws FileError.
+std::string PublishFileBytes(const PublishFile& file);
 
 // How long browsers and CDNs may keep an object: a minute for a page (a new publish shows soon), a week for a
 // picture, a day for anything else.
 std::string S3CacheControl(std::string_view contentType);
 
-// An upload's temporary file, which the protocol halves keep track of.
+// An upload's temporary files, which the protocol halves keep track of: one a file of the set, one at a time.
 struct UploadPlan {
-    // This upload's temporary name, relative to the destination's folder.
+    // The token every temporary name of this publish carries (TemporaryRemoteName).
+    std::string token;
+    // The temporary name of the file being sent, relative to the destination's folder.
     std::string temporary;
-    // The temporary name a killed earlier run recorded: removed before the upload. May be empty.
+    // The temporary name (or the old page renamed aside) a killed earlier run recorded: removed, or for a page
+    // left aside with no page in its place put back, before the upload. May be empty.
     std::string leftover;
     // Set while the temporary file may exist on the server (created, and neither renamed nor removed).
     bool temporaryMayRemain = false;
+    // Told each name that may be left on the server before it is made; an empty name when nothing is left.
+    std::function<void(const std::string& name)> record;
+
+    // The old file renamed aside (AsideRemoteName) while it is neither removed nor put back: what a run cut
+    // between the two renames records, so the next one puts it back.
+    std::string aside;
+
+    // Names the temporary file of remoteName and records it.
+    void begin(std::string_view remoteName);
+    // Names and records the aside name of remoteName before the old file is renamed to it.
+    const std::string& setAside(std::string_view remoteName);
+    // The old file was put back or removed: the temporary name is recorded again.
+    void putBack();
+    // What a run ending now leaves the next to settle.
+    const std::string& toRecord() const { return !aside.empty() ? aside : temporaryMayRemain ? temporary : leftover; }
 };
+
+// request.progress over the bytes of a whole set, as its files are sent one after the other.
+struct SetProgress {
+    const PublishRequest* request = nullptr;
+    std::uint64_t done = 0;
+    std::uint64_t total = 0;
+    // The progress callback of the file being sent: request.progress counted on from done.
+    std::function<void(std::uint64_t, std::uint64_t)> forFile() const;
+    // A file of size bytes is done: sent (told by forFile's callback already), or found unchanged (tell).
+    void add(std::uint64_t size, bool tell);
+};
+
+// The bytes of every file of the set.
+std::uint64_t PublishSetSize(const std::vector<PublishFile>& files);
+
+// Where the old file at remoteName stands while a server that cannot rename over a file gets the new one: beside
+// it, named as its temporary files but ending ".optiloom-old". Recorded for the run after a cut.
+std::string AsideRemoteName(std::string_view remoteName, std::string_view token);
+// The file of files whose aside name recorded is; nullopt when it is not such a name of any.
+std::optional<std::string> AsideOwner(const std::vector<PublishFile>& files, std::string_view recorded);
+// The temporary name of the upload that was to replace the file set aside under aside (the same token).
+std::string UploadOfAside(std::string_view aside);
+
+// The connection ended between the two renames and the old file could not be put back: says exactly what is
+// live (nothing at target), where the old and the new file are, and that the next publish puts the old one back.
+[[noreturn]] void ThrowCutBetweenRenames(const std::string& target, const std::string& aside,
+                                         const std::string& uploaded, const std::string& reason);
 
 struct PublishResult {
     std::uint64_t bytes = 0;
+    // The files of the set sent, and those the server held unchanged (not sent).
+    std::uint32_t filesSent = 0;
+    std::uint32_t filesUnchanged = 0;
     // False when the server lacked an atomic rename over an existing file: the old page was renamed aside,
     // the new one renamed in, and the old one removed.
     bool replacedInOneStep = true;
@@ -130,6 +189,14 @@ struct PublishResult {
 // server stopped answering, the helper was killed) is recorded and removed by the next publish of the page.
 PublishResult Publish(const PublishRequest& request, std::string_view page);
 
+// Publishes a set whose page is request.remoteName (one of files) in PublishingOrder, under this computer's lock
+// for the page, to any target. SFTP and FTP over TLS replace each file as the page is replaced (a temporary name,
+// then one rename), make the missing folders of the set's files, and skip a file marked unchangedWhenSameSize
+// the server holds with its size. request.progress counts over the bytes of the whole set. A failure or a cancel
+// stops the set there and leaves the live page as it was: the files sent before it are new ones the old page does
+// not name. PublishResult::bytes counts the bytes sent.
+PublishResult PublishSet(const PublishRequest& request, const std::vector<PublishFile>& files);
+
 // Connects, logs in and lists the remote folder: its entry names (without "." and ".."). Throws PublishError.
 // A git repository is connected to for pushing, with the credentials, and its branches are listed: a login that
 // may read but not push fails here.
@@ -142,12 +209,10 @@ std::vector<std::string> TestConnection(const PublishRequest& request);
 PublishResult PublishGit(const PublishRequest& request, const std::vector<PublishFile>& files);
 std::vector<std::string> ListGitBranches(const PublishRequest& request);
 
-// The protocol-specific halves.
-PublishResult PublishSftp(const PublishRequest& request, std::string_view page, UploadPlan& plan);
+// The protocol-specific halves: files in PublishingOrder, the page last.
+PublishResult PublishSftp(const PublishRequest& request, const std::vector<PublishFile>& files, UploadPlan& plan);
 std::vector<std::string> ListSftp(const PublishRequest& request);
-PublishResult PublishFtpTls(const PublishRequest& request, std::string_view page, UploadPlan& plan);
-// PublishGit of the one page request.remoteName, held in memory.
-PublishResult PublishGitPage(const PublishRequest& request, std::string_view page);
+PublishResult PublishFtpTls(const PublishRequest& request, const std::vector<PublishFile>& files, UploadPlan& plan);
 
 // Uploads the set to S3-compatible object storage under this computer's lock for the last file (the page), each
 // object with its content type and cache time, the last file last: a visitor who sees the new page finds every

@@ -4,6 +4,7 @@
 #include "sftp_packets.h"
 #include "ssh_session.h"
 
+#include "utils/escaped_text.h"
 #include "utils/file_io.h"
 
 #include <libssh/libssh.h>
@@ -12,6 +13,7 @@
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -131,7 +133,8 @@ private:
 
 // The words of a refused request: the server's own, else its status code.
 std::string statusWords(const SftpStatus& status) {
-    return status.message.empty() ? "status " + std::to_string(status.code) : status.message;
+    return status.message.empty() ? "status " + std::to_string(status.code)
+                                  : CutLongText(status.message, kServerWordsShown);
 }
 
 // An SFTP channel of Optiloom's own beside libssh's, for the requests libssh cannot make: packets of
@@ -196,16 +199,19 @@ private:
 };
 
 // Renames over an existing target in one step; false when the server does not offer the extension.
-bool posixRename(SftpConnection& connection, const std::string& from, const std::string& to) {
+bool posixRename(SftpConnection& connection, SftpChannel& channel, const std::string& from, const std::string& to) {
     if (sftp_extension_supported(connection.sftp(), std::string(kPosixRename).c_str(), "1") != 1) {
         return false;
     }
     // libssh's own rename sends the plain SFTP rename, which OpenSSH refuses over an existing file, and it offers
-    // no call for other extended requests: the request goes over a second SFTP channel of its own.
-    SftpChannel channel(connection, "the rename");
+    // no call for other extended requests: the request goes over the second SFTP channel.
     constexpr std::uint32_t kRequestId = 1;
     channel.send(PosixRenamePacket(kRequestId, from, to));
     const SftpStatus status = ReadSftpStatus(channel.readPacket());
+    // A server may offer the extension and still refuse it (OpenSSH's sftp-server -P): the plain renames then.
+    if (status.code == SSH_FX_OP_UNSUPPORTED || status.code == SSH_FX_PERMISSION_DENIED) {
+        return false;
+    }
     if (status.code != SSH_FX_OK) {
         throw PublishError(PublishFailure::Server, "The server refused to rename the uploaded page over " +
                                                        InQuotes(to) + ": " + statusWords(status));
@@ -241,31 +247,22 @@ private:
     bool m_kept = false;
 };
 
-// The permission bits of the live page, so the new one keeps them; nullopt when there is no page yet.
-std::optional<std::uint32_t> liveMode(SftpConnection& connection, const std::string& target) {
-    sftp_attributes attributes = sftp_stat(connection.sftp(), target.c_str());
+// The permission bits of the live page, so the new one keeps them; nullopt when there is no page yet. A live page
+// that is a symbolic link (hosts link a domain's index to a page elsewhere) would be replaced by a plain file and
+// the link lost: the publish is refused, naming where the link points. One request for both.
+std::optional<std::uint32_t> liveModeRefusingLinks(SftpConnection& connection, const std::string& target) {
+    sftp_attributes attributes = sftp_lstat(connection.sftp(), target.c_str());
     if (attributes == nullptr) {
+        connection.failIfFired();
         return std::nullopt;
     }
+    const bool link = attributes->type == SSH_FILEXFER_TYPE_SYMLINK;
     const std::optional<std::uint32_t> mode = (attributes->flags & SSH_FILEXFER_ATTR_PERMISSIONS) != 0
                                                   ? std::optional<std::uint32_t>(attributes->permissions & 07777)
                                                   : std::nullopt;
     sftp_attributes_free(attributes);
-    return mode;
-}
-
-// A live page that is a symbolic link (hosts link a domain's index to a page elsewhere) would be replaced by a
-// plain file and the link lost: the publish is refused, naming where the link points.
-void refuseLink(SftpConnection& connection, const std::string& target) {
-    sftp_attributes attributes = sftp_lstat(connection.sftp(), target.c_str());
-    if (attributes == nullptr) {
-        connection.failIfFired();
-        return;
-    }
-    const bool link = attributes->type == SSH_FILEXFER_TYPE_SYMLINK;
-    sftp_attributes_free(attributes);
     if (!link) {
-        return;
+        return mode;
     }
     char* pointsTo = sftp_readlink(connection.sftp(), target.c_str());
     const std::string destination = pointsTo != nullptr ? pointsTo : "";
@@ -291,9 +288,9 @@ bool diskIsFull(SftpConnection& connection, const std::string& folder, std::uint
 // Uploads page to temporary with up to kWritesInFlight writes sent ahead of their acknowledgements, on a channel of
 // its own (libssh's sftp_write waits for each one, a round trip a piece). The loop checks for a cancel before each
 // write and each wait; every wait is bounded by the stall limit and the watchdog.
-void upload(SftpConnection& connection, const PublishRequest& request, const std::string& temporary,
-            std::string_view page) {
-    SftpChannel channel(connection, "the upload");
+void upload(SftpConnection& connection, SftpChannel& channel, const PublishRequest& request,
+            const std::string& temporary, std::string_view page,
+            const std::function<void(std::uint64_t, std::uint64_t)>& progress) {
     std::uint32_t nextId = 1;
     channel.send(OpenForWritingPacket(nextId++, temporary, S_IRUSR | S_IWUSR | S_IRGRP | S_IROTH));
     const SftpReply opened = ReadSftpReply(channel.readPacket());
@@ -331,8 +328,8 @@ void upload(SftpConnection& connection, const PublishRequest& request, const std
         acknowledged += write->second;
         inFlight.erase(write);
         connection.watchdog().progressed();
-        if (request.progress) {
-            request.progress(acknowledged, page.size());
+        if (progress) {
+            progress(acknowledged, page.size());
         }
     }
     if (cancelled) {
@@ -359,16 +356,14 @@ void upload(SftpConnection& connection, const PublishRequest& request, const std
     connection.step();
 }
 
-// Removes the temporary files earlier runs of this page left behind: the one a killed run recorded, and any
-// older than an hour (a run on another computer may still be writing a younger one).
-void removeLeftovers(SftpConnection& connection, const PublishRequest& request, const UploadPlan& plan,
-                     const std::string& pageFolder, const std::string& base) {
-    sftp_dir dir = sftp_opendir(connection.sftp(), pageFolder.empty() ? "." : pageFolder.c_str());
+// The entries of a folder of the destination, with their modification times; none when it cannot be listed.
+std::vector<RemoteEntry> listEntries(SftpConnection& connection, const std::string& folder) {
+    std::vector<RemoteEntry> entries;
+    sftp_dir dir = sftp_opendir(connection.sftp(), folder.empty() ? "." : folder.c_str());
     if (dir == nullptr) {
         connection.failIfFired();
-        return;
+        return entries;
     }
-    std::vector<RemoteEntry> entries;
     while (sftp_attributes entry = sftp_readdir(connection.sftp(), dir)) {
         if (entry->name != nullptr) {
             entries.push_back({entry->name, static_cast<std::int64_t>(entry->mtime)});
@@ -377,42 +372,118 @@ void removeLeftovers(SftpConnection& connection, const PublishRequest& request, 
     }
     sftp_closedir(dir);
     connection.step();
+    return entries;
+}
+
+// What a killed run recorded: its temporary file is removed; an old page it had renamed aside is put back when
+// no page stands in its place (the run was cut between its two renames), else removed, and the upload that was
+// to replace it removed.
+void settleRecorded(SftpConnection& connection, const PublishRequest& request, const std::vector<PublishFile>& files,
+                    UploadPlan& plan) {
+    if (plan.leftover.empty()) {
+        return;
+    }
+    const PublishDestination& destination = request.destination;
+    const std::string recorded = remotePath(destination, plan.leftover);
+    if (const std::optional<std::string> owner = AsideOwner(files, plan.leftover)) {
+        // The upload that was to replace it stays unrecorded beside it: removed too.
+        sftp_unlink(connection.sftp(), remotePath(destination, UploadOfAside(plan.leftover)).c_str());
+        const std::string target = remotePath(destination, *owner);
+        if (!connection.exists(target) && connection.exists(recorded) &&
+            sftp_rename(connection.sftp(), recorded.c_str(), target.c_str()) == SSH_NO_ERROR) {
+            connection.step();
+            plan.leftover.clear();
+            return;
+        }
+    }
+    if (sftp_unlink(connection.sftp(), recorded.c_str()) == SSH_NO_ERROR) {
+        if (request.removedLeftover) {
+            request.removedLeftover(plan.leftover);
+        }
+        plan.leftover.clear();
+    }
+    connection.step();
+}
+
+// Removes the temporary files earlier runs of a file left behind in its folder and older than an hour (a run on
+// another computer may still be writing a younger one).
+void removeLeftovers(SftpConnection& connection, const PublishRequest& request, const std::vector<RemoteEntry>& entries,
+                     const std::string& name) {
+    const std::string folder = RemoteFolderOf(name);
     const std::int64_t anHourAgo = static_cast<std::int64_t>(std::time(nullptr)) - 3600;
-    for (const std::string& name : LeftoversToRemove(entries, base, plan.leftover, anHourAgo)) {
-        if (sftp_unlink(connection.sftp(), (pageFolder + name).c_str()) == SSH_NO_ERROR && request.removedLeftover) {
-            request.removedLeftover(RemoteFolderOf(plan.temporary) + name);
+    for (const std::string& leftover : LeftoversToRemove(entries, RemoteBaseName(name), {}, anHourAgo)) {
+        if (sftp_unlink(connection.sftp(), remotePath(request.destination, folder + leftover).c_str()) ==
+                SSH_NO_ERROR &&
+            request.removedLeftover) {
+            request.removedLeftover(folder + leftover);
         }
         connection.step();
     }
 }
 
-} // namespace
-
-PublishResult PublishSftp(const PublishRequest& request, std::string_view page, UploadPlan& plan) {
-    const std::string name = CheckRemoteName(request.remoteName);
-    TransferWatchdog watchdog(request.cancelRequested, std::chrono::seconds(request.timeoutSeconds));
-    SftpConnection connection(request, watchdog);
-    // From here every step checks for a cancel itself and can remove the temporary file on the way out.
-    watchdog.setCooperative(true);
-    const PublishDestination& destination = request.destination;
-    connection.requireFolder(destination.folder, folderLabel(destination));
-    if (!RemoteFolderOf(name).empty()) {
-        connection.requireFolder(remotePath(destination, RemoteFolderOf(name)),
-                                 InQuotes(remotePath(destination, RemoteFolderOf(name))));
+// Makes the folders of relative (inside the destination's folder) that are missing, each in its turn; true when
+// relative itself was made (it is empty).
+bool makeFolders(SftpConnection& connection, const PublishDestination& destination, const std::string& relative) {
+    std::string made;
+    bool madeLast = false;
+    for (const std::string_view part : SplitPath(relative)) {
+        if (part.empty()) {
+            continue;
+        }
+        made += (made.empty() ? "" : "/") + std::string(part);
+        const std::string path = remotePath(destination, made);
+        sftp_attributes attributes = sftp_stat(connection.sftp(), path.c_str());
+        if (attributes != nullptr) {
+            const bool isFolder = attributes->type == SSH_FILEXFER_TYPE_DIRECTORY;
+            sftp_attributes_free(attributes);
+            if (!isFolder) {
+                throw PublishError(PublishFailure::Server, "Cannot make the folder " + InQuotes(path) +
+                                                               " on the server: a file of that name is there; "
+                                                               "the page on the server is unchanged");
+            }
+            madeLast = false;
+            continue;
+        }
+        if (!connection.lastErrorIsMissing() ||
+            sftp_mkdir(connection.sftp(), path.c_str(), S_IRWXU | S_IRGRP | S_IXGRP | S_IROTH | S_IXOTH) !=
+                SSH_NO_ERROR) {
+            throw PublishError(PublishFailure::Server, "Cannot make the folder " + InQuotes(path) +
+                                                           " on the server: " + connection.sftpReason() +
+                                                           "; the page on the server is unchanged");
+        }
+        madeLast = true;
+        connection.step();
     }
-    connection.step();
+    return madeLast;
+}
+
+// The size of a regular file on the server; nullopt when there is none or the server does not say.
+std::optional<std::uint64_t> remoteSize(SftpConnection& connection, const std::string& path) {
+    sftp_attributes attributes = sftp_lstat(connection.sftp(), path.c_str());
+    if (attributes == nullptr) {
+        connection.failIfFired();
+        return std::nullopt;
+    }
+    const bool known = attributes->type == SSH_FILEXFER_TYPE_REGULAR && (attributes->flags & SSH_FILEXFER_ATTR_SIZE);
+    const std::uint64_t size = attributes->size;
+    sftp_attributes_free(attributes);
+    return known ? std::optional<std::uint64_t>(size) : std::nullopt;
+}
+
+// Puts bytes at name through a temporary file renamed over it; false when the server lacked a rename over an
+// existing file and the old file was renamed aside first.
+bool replaceFile(SftpConnection& connection, SftpChannel& channel, const PublishRequest& request, UploadPlan& plan,
+                 const std::string& name, std::string_view bytes,
+                 const std::function<void(std::uint64_t, std::uint64_t)>& progress) {
+    const PublishDestination& destination = request.destination;
     const std::string target = remotePath(destination, name);
-    const std::string temporary = remotePath(destination, plan.temporary);
-    removeLeftovers(connection, request, plan, remotePath(destination, RemoteFolderOf(name)), RemoteBaseName(name));
-    refuseLink(connection, target);
-    const std::optional<std::uint32_t> mode = liveMode(connection, target);
+    const std::optional<std::uint32_t> mode = liveModeRefusingLinks(connection, target);
     connection.step();
 
-    PublishResult result;
-    result.hostKeyAdded = connection.hostKeyAdded();
-    result.bytes = page.size();
+    plan.begin(name);
+    const std::string temporary = remotePath(destination, plan.temporary);
     TemporaryRemoteFile guard(connection, temporary, plan);
-    upload(connection, request, temporary, page);
+    upload(connection, channel, request, temporary, bytes, progress);
     if (mode && sftp_chmod(connection.sftp(), temporary.c_str(), *mode) != SSH_NO_ERROR) {
         throw PublishError(PublishFailure::Server, "The server refused to give the uploaded page the mode of the "
                                                    "page it replaces: " +
@@ -420,35 +491,99 @@ PublishResult PublishSftp(const PublishRequest& request, std::string_view page, 
     }
     connection.step();
 
-    if (posixRename(connection, temporary, target)) {
+    if (posixRename(connection, channel, temporary, target)) {
         guard.keep();
-        return result;
+        return true;
     }
     connection.step();
     // Without the extension the plain rename refuses an existing target: rename the old page aside first.
-    result.replacedInOneStep = !connection.exists(target);
-    if (result.replacedInOneStep) {
+    if (!connection.exists(target)) {
         if (sftp_rename(connection.sftp(), temporary.c_str(), target.c_str()) != SSH_NO_ERROR) {
             throw PublishError(PublishFailure::Server, "The server refused to rename the uploaded page to " +
                                                            InQuotes(target) + ": " + connection.sftpReason());
         }
         guard.keep();
-        return result;
+        return true;
     }
-    const std::string aside = remotePath(destination, RemoteFolderOf(plan.temporary) + "." +
-                                                          RemoteBaseName(plan.temporary) + ".optiloom-old");
+    const std::string aside = remotePath(destination, plan.setAside(name));
     if (sftp_rename(connection.sftp(), target.c_str(), aside.c_str()) != SSH_NO_ERROR) {
+        plan.putBack();
         throw PublishError(PublishFailure::Server,
                            "The server refused to rename the old page aside: " + connection.sftpReason());
     }
     if (sftp_rename(connection.sftp(), temporary.c_str(), target.c_str()) != SSH_NO_ERROR) {
         const std::string reason = connection.sftpReason();
-        sftp_rename(connection.sftp(), aside.c_str(), target.c_str());
+        if (sftp_rename(connection.sftp(), aside.c_str(), target.c_str()) != SSH_NO_ERROR) {
+            guard.keep();
+            ThrowCutBetweenRenames(target, aside, temporary, reason);
+        }
+        plan.putBack();
         throw PublishError(PublishFailure::Server,
                            "The server refused to rename the uploaded page to " + InQuotes(target) + ": " + reason);
     }
     guard.keep();
-    sftp_unlink(connection.sftp(), aside.c_str());
+    if (sftp_unlink(connection.sftp(), aside.c_str()) == SSH_NO_ERROR) {
+        plan.putBack();
+    }
+    return false;
+}
+
+} // namespace
+
+PublishResult PublishSftp(const PublishRequest& request, const std::vector<PublishFile>& files, UploadPlan& plan) {
+    const std::string pageName = CheckRemoteName(files.back().remoteName);
+    TransferWatchdog watchdog(request.cancelRequested, std::chrono::seconds(request.timeoutSeconds));
+    SftpConnection connection(request, watchdog);
+    // From here every step checks for a cancel itself and can remove the temporary file on the way out.
+    watchdog.setCooperative(true);
+    const PublishDestination& destination = request.destination;
+    connection.requireFolder(destination.folder, folderLabel(destination));
+    // The page's own folder must exist (a typing mistake makes none); the folders of its files are made.
+    if (!RemoteFolderOf(pageName).empty()) {
+        connection.requireFolder(remotePath(destination, RemoteFolderOf(pageName)),
+                                 InQuotes(remotePath(destination, RemoteFolderOf(pageName))));
+    }
+    connection.step();
+    settleRecorded(connection, request, files, plan);
+
+    PublishResult result;
+    result.hostKeyAdded = connection.hostKeyAdded();
+    SetProgress progress{&request, 0, PublishSetSize(files)};
+    std::unordered_map<std::string, std::vector<RemoteEntry>> listed;
+    std::optional<SftpChannel> channel;
+    for (const PublishFile& file : files) {
+        if (request.cancelRequested && request.cancelRequested()) {
+            ThrowCancelled();
+        }
+        const std::string folder = RemoteFolderOf(file.remoteName);
+        auto entries = listed.find(folder);
+        if (entries == listed.end()) {
+            // A folder just made holds no leftovers to look for.
+            const bool made = makeFolders(connection, destination, folder);
+            entries = listed
+                          .emplace(folder, made ? std::vector<RemoteEntry>()
+                                                : listEntries(connection, remotePath(destination, folder)))
+                          .first;
+        }
+        removeLeftovers(connection, request, entries->second, file.remoteName);
+        const std::string bytes = PublishFileBytes(file);
+        if (file.unchangedWhenSameSize &&
+            remoteSize(connection, remotePath(destination, file.remoteName)) == bytes.size()) {
+            ++result.filesUnchanged;
+            progress.add(bytes.size(), true);
+            continue;
+        }
+        // One channel of Optiloom's own for every upload and rename of the set: opening one costs three round trips.
+        if (!channel) {
+            channel.emplace(connection, "the upload");
+        }
+        if (!replaceFile(connection, *channel, request, plan, file.remoteName, bytes, progress.forFile())) {
+            result.replacedInOneStep = false;
+        }
+        progress.add(bytes.size(), false);
+        result.bytes += bytes.size();
+        ++result.filesSent;
+    }
     return result;
 }
 

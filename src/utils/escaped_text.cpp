@@ -21,6 +21,18 @@ std::string EscapeControlText(std::string_view text) {
     return escaped;
 }
 
+std::string CutLongText(std::string_view text, std::size_t limit) {
+    if (text.size() <= limit) {
+        return std::string(text);
+    }
+    std::size_t end = limit;
+    // Back off the continuation bytes of a character the cut would split.
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) {
+        --end;
+    }
+    return std::string(text.substr(0, end)) + "... (" + std::to_string(text.size()) + " bytes in all)";
+}
+
 std::string UnescapeControlText(std::string_view text) {
     std::string plain;
     plain.reserve(text.size());

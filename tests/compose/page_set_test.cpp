@@ -52,6 +52,22 @@ TEST(PageSetNames, filesFolderAndSafeNames) {
     EXPECT_EQ(PageSetAddress("caf\xC3\xA9-files/#1?.pdf"), "caf%C3%A9-files/%231%3F.pdf");
 }
 
+TEST(PageSetNames, contentTypesByExtension) {
+    const std::pair<std::string, std::string> types[] = {
+        {"squeeze.htm", "text/html"},
+        {"squeeze-files/cover-3fa9c2.webp", "image/webp"},
+        {"squeeze-files/Guide.PDF", "application/pdf"},
+        {"squeeze-files/icon-180.png", "image/png"},
+        {"squeeze-files/favicon.ico", "image/x-icon"},
+        {"squeeze-files/book.epub", "application/epub+zip"},
+        {"squeeze.files/README", "application/octet-stream"},
+        {"squeeze-files/archive.tar.gz", "application/octet-stream"},
+    };
+    for (const auto& [name, type] : types) {
+        EXPECT_EQ(ContentTypeOf(name), type) << name;
+    }
+}
+
 TEST(PageSet, holdsThePageFirstThenItsFilesUnderRelativeNames) {
     PageSet set("sub/offer page.htm", "page");
     EXPECT_EQ(set.pageName(), "offer page.htm");

@@ -104,6 +104,20 @@ struct FlowCase {
 };
 
 const FlowCase kCases[] = {
+    {"endlessServerMessage_isCutWithItsLengthSaid",
+     PublishProtocol::Sftp,
+     "",
+     1,
+     {"message The server said: " + std::string(200'000, 'x') + "\nfailure server"},
+     During::Nothing,
+     {},
+     {},
+     {},
+     {},
+     {"x... (200017 bytes in all)"},
+     false,
+     false,
+     ""},
     {"unknownHostKey_trusted_publishesAcceptingThatKey",
      PublishProtocol::Sftp,
      "",
@@ -296,7 +310,9 @@ TEST_P(PublishFlowTable, recordsAndAnswers_leadToTheNextRunAndTheMessage) {
     QSignalSpy settingsWanted(&flow, &PublishFlow::settingsWanted);
     QSignalSpy closeWanted(&flow, &PublishFlow::closeWanted);
 
-    const PublishPage page{"<html>the page</html>\r\n", "index.htm", "no page"};
+    PageSet set("index.htm", "<html>the page</html>\r\n");
+    set.addFile("cover-3fa9c2.webp", "RIFF picture");
+    const PublishPage page{set.page().bytes, "index.htm", "no page", set};
     for (int press = 1; press <= row.presses; ++press) {
         flow.publish(page);
         ASSERT_TRUE(flow.running());
@@ -329,8 +345,10 @@ TEST_P(PublishFlowTable, recordsAndAnswers_leadToTheNextRunAndTheMessage) {
     EXPECT_EQ(first, (std::vector<std::string>{"publish", first[1], "--to", address, "--name", "index.htm",
                                                "--machine-readable", "--ask-stdin", "--save-password"}))
         << row.name;
-    // The page as handed over, written once for every run.
+    // The page set as handed over, written once for every run: the page named as it is, its files folder beside.
+    EXPECT_EQ(fs::path(first[1]).filename(), "index.htm");
     EXPECT_EQ(ReadFileBytes(first[1]), page.bytes);
+    EXPECT_EQ(ReadFileBytes(fs::path(first[1]).parent_path() / "index-files" / "cover-3fa9c2.webp"), "RIFF picture");
     ASSERT_EQ(row.addedArgs.size() + 1, row.runs.size()) << row.name;
     for (size_t run = 2; run <= row.runs.size(); ++run) {
         std::vector<std::string> added;
@@ -349,11 +367,39 @@ TEST_P(PublishFlowTable, recordsAndAnswers_leadToTheNextRunAndTheMessage) {
     ASSERT_EQ(prompter.shown.size(), row.shown.size()) << row.name << ": " << ::testing::PrintToString(prompter.shown);
     for (size_t i = 0; i < row.shown.size(); ++i) {
         EXPECT_NE(prompter.shown[i].find(row.shown[i]), std::string::npos) << row.name << ": " << prompter.shown[i];
+        // No box taller than the screen, whatever the server said.
+        EXPECT_LT(prompter.shown[i].size(), 3000u) << row.name;
     }
     EXPECT_EQ(settingsWanted.count(), row.settingsWanted ? 1 : 0) << row.name;
     EXPECT_EQ(closeWanted.count(), row.closeWanted ? 1 : 0) << row.name;
     EXPECT_EQ(LoadPublishSettings(flow.settingsFile()).pinnedCertificate, row.savedPin) << row.name;
     EXPECT_TRUE(errors.empty()) << row.name << ": " << ::testing::PrintToString(errors);
+}
+
+// A helper that has published and then waits on the keyring (a "make a keyring" prompt nobody answers): the
+// result is shown at once, and closing the window stops the helper without asking about the publish.
+TEST_F(PublishFlowTable, publishedWhileTheKeyringIsStillAsked_theResultIsShownAtOnce_andCloseAsksNothing) {
+    dir.write("helper/run1", "published 10 1\nwait\n");
+    PublishSettings settings;
+    settings.protocol = PublishProtocol::Sftp;
+    settings.host = "127.0.0.1";
+    settings.user = "me";
+    settings.publicAddress = "https://example.com/offer/";
+    flow.settingsAccepted(settings, QStringLiteral("typed"), false);
+    QSignalSpy closed(&flow, &PublishFlow::progressClosed);
+    QSignalSpy closeWanted(&flow, &PublishFlow::closeWanted);
+    flow.publish(PublishPage{"<html>the page</html>\r\n", "index.htm", "no page", std::nullopt});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return closed.count() == 1; }, 20000));
+    ASSERT_EQ(prompter.shown.size(), 1u);
+    EXPECT_NE(prompter.shown[0].find("Your page is published"), std::string::npos) << prompter.shown[0];
+    EXPECT_TRUE(flow.running());
+
+    EXPECT_TRUE(flow.holdsClose());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return closeWanted.count() == 1; }, 20000));
+    EXPECT_FALSE(flow.running());
+    EXPECT_EQ(prompter.shown.size(), 1u) << ::testing::PrintToString(prompter.shown);
+    EXPECT_EQ(closed.count(), 1);
+    EXPECT_TRUE(errors.empty()) << ::testing::PrintToString(errors);
 }
 
 INSTANTIATE_TEST_SUITE_P(PublishFlow, PublishFlowTable, ::testing::ValuesIn(kCases),
@@ -430,7 +476,7 @@ TEST_P(PublishFlowTargets, settingsBecomeTheHelpersOptions_andThePublicAddressIs
     prompter.passwords = {QStringLiteral("typed-secret")};
     prompter.answers = {1};
     QSignalSpy closed(&flow, &PublishFlow::progressClosed);
-    flow.publish({"<html>the page</html>\r\n", "index.htm", "no page"});
+    flow.publish({"<html>the page</html>\r\n", "index.htm", "no page", std::nullopt});
     ASSERT_TRUE(QTest::qWaitFor([&] { return closed.count() == 1 && !flow.running(); }, 20000)) << row.name;
     std::vector<std::string> args = fileLines(helperFile("args1"));
     ASSERT_GE(args.size(), 2u);

@@ -152,6 +152,20 @@ TEST_F(CliPublish, ftps_passwordFromStdin_refusedUntilPinned) {
     EXPECT_FALSE(contains(wrong.err + wrong.out, "not the password"));
 }
 
+TEST_F(CliPublish, savePassword_isTriedOnlyAfterThePublishIsTold_andAMissingKeyringIsSaidAfterIt) {
+    const fs::path page = work.write("page.htm", "kept page");
+    const RunResult published = run({"publish", page.string(), "--to", s_ftps->address(), "--password-stdin",
+                                     "--pin-cert", s_ftps->fingerprint(), "--save-password", "--machine-readable"},
+                                    std::string(FtpsServer::kPassword) + "\n");
+    EXPECT_EQ(published.status, 0) << published.err;
+    const size_t told = published.out.find("published ");
+    const size_t noKeyring = published.out.find("no-keyring");
+    ASSERT_NE(told, std::string::npos) << published.out;
+    ASSERT_NE(noKeyring, std::string::npos) << published.out;
+    EXPECT_LT(told, noKeyring) << published.out;
+    EXPECT_TRUE(contains(published.err, "the password was not kept")) << published.err;
+}
+
 TEST_F(CliPublish, plainFtp_refusedWithoutConnecting) {
     // A listener of the test's own: after the run, no connection may be waiting on it.
     const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
@@ -277,6 +291,92 @@ TEST_F(CliPublish, killedMidUpload_theNextPublishRemovesItsTemporaryFile) {
         return record.kind == HelperRecordKind::Removed;
     });
     EXPECT_TRUE(saidSo);
+}
+
+TEST_F(CliPublish, generatePublish_sendsTheSetGenerateOutputWrites) {
+    fs::create_directories(work.path() / "app" / "Templates");
+    test::WriteText(work.path() / "app" / "Templates" / "Cover.tem",
+                    "<html>\n<head>\n<title>%%TITLE%%</title>\n</head>\n<body>\n"
+                    "%%PICTURE width=\"320\" height=\"420\"%%\n</body>\n</html>\n");
+    const std::vector<std::string> settings = {"generate",
+                                               "--app-dir",
+                                               (work.path() / "app").string(),
+                                               "--template",
+                                               "Cover",
+                                               "--set",
+                                               "Picture=" + std::string(OPTILOOM_TEST_DATA_DIR) +
+                                                   "/jpeg_valid_red_8x8.jpg",
+                                               "--set",
+                                               "Filename=landing.htm"};
+    std::vector<std::string> output = settings;
+    output.insert(output.end(), {"--output", (work.path() / "written" / "landing.htm").string()});
+    const RunResult written = run(output);
+    ASSERT_EQ(written.status, 0) << written.err;
+
+    std::vector<std::string> publish = settings;
+    publish.insert(publish.end(), {"--publish", s_ssh->address(), "--identity", s_ssh->clientKey().string(),
+                                   "--accept-host-key", s_ssh->fingerprint(), "--known-hosts", knownHosts().string()});
+    const RunResult published = run(publish);
+    EXPECT_EQ(published.status, 0) << published.err;
+    EXPECT_TRUE(contains(published.out, "Published \"landing.htm\" with its ")) << published.out;
+    EXPECT_EQ(test::ReadText(s_ssh->site() / "landing.htm"), test::ReadText(work.path() / "written" / "landing.htm"));
+    const std::vector<std::string> pictures = test::FolderEntries(work.path() / "written" / "landing-files");
+    ASSERT_FALSE(pictures.empty());
+    EXPECT_EQ(test::FolderEntries(s_ssh->site() / "landing-files"), pictures);
+    for (const std::string& picture : pictures) {
+        EXPECT_EQ(test::ReadText(s_ssh->site() / "landing-files" / picture),
+                  test::ReadText(work.path() / "written" / "landing-files" / picture));
+    }
+}
+
+// A page that names a picture of its files folder, written as Finish writes a set.
+fs::path WriteSet(const fs::path& folder, const std::string& picture, const std::string& pictureBytes) {
+    fs::create_directories(folder / "big-files");
+    test::WriteText(folder / "big-files" / picture, pictureBytes);
+    test::WriteText(folder / "big.htm", "<img src=\"big-files/" + picture + "\">");
+    return folder / "big.htm";
+}
+
+TEST_F(CliPublish, publishFile_sendsItsFilesFolder_andAKillAtAnyPointLeavesAWholeLivePage) {
+    const fs::path first = WriteSet(work.path() / "one", "cover-111111.webp", "the first picture");
+    const fs::path second = WriteSet(work.path() / "two", "cover-222222.webp", std::string(12'000'000, 'p'));
+    std::vector<std::string> args = sftpArgs(first.string());
+    args.insert(args.end(), {"--accept-host-key", s_ssh->fingerprint(), "--machine-readable"});
+    std::vector<std::string> secondArgs = args;
+    secondArgs[1] = second.string();
+    // The live page is always one of the two, and every file it names is there whole.
+    const auto expectWholeLivePage = [&](const std::string& when) {
+        const std::string live = test::ReadText(s_ssh->site() / "big.htm");
+        const fs::path& set = live == test::ReadText(first) ? first : second;
+        ASSERT_EQ(live, test::ReadText(set)) << when;
+        const std::string picture = live.substr(live.find('/') + 1, live.rfind('"') - live.find('/') - 1);
+        EXPECT_EQ(test::ReadText(s_ssh->site() / "big-files" / picture),
+                  test::ReadText(set.parent_path() / "big-files" / picture))
+            << when;
+    };
+    // Killed at its first record, half way through the picture, as the picture ends and the page goes up.
+    for (const double killAt : {0.0, 0.5, 0.999}) {
+        const RunResult before = run(args);
+        ASSERT_EQ(before.status, 0) << before.err << before.out;
+        const auto killed = start(secondArgs);
+        while (const std::optional<std::string> line = killed->readLine(std::chrono::seconds(60))) {
+            const std::optional<HelperRecord> record = ParseHelperRecord(*line);
+            if (record && record->kind == HelperRecordKind::Progress &&
+                static_cast<double>(record->first) >= killAt * 12'000'000) {
+                break;
+            }
+        }
+        killed->signal(SIGKILL);
+        killed->wait();
+        expectWholeLivePage("killed at " + std::to_string(killAt));
+    }
+    // The next publish completes the set and removes what the killed runs left.
+    EXPECT_EQ(run(secondArgs).status, 0);
+    expectWholeLivePage("after");
+    EXPECT_EQ(test::ReadText(s_ssh->site() / "big.htm"), test::ReadText(second));
+    EXPECT_EQ(test::FolderEntries(s_ssh->site()), (std::vector<std::string>{"big-files", "big.htm"}));
+    EXPECT_EQ(test::FolderEntries(s_ssh->site() / "big-files"),
+              (std::vector<std::string>{"cover-111111.webp", "cover-222222.webp"}));
 }
 
 TEST_F(CliPublish, twoPublishesOfOneNameAtOnce_theLivePageIsTheOneThatSucceeded) {

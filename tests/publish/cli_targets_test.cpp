@@ -130,7 +130,8 @@ TEST_F(CliTargets, s3_generatePublish_takesTheStorageOptions) {
              "s3://test%3Atester@generated/", "--endpoint", s_s3->endpoint(), "--path-style", "--password-stdin"},
             std::string(S3Server::kSecret) + "\n");
     ASSERT_EQ(published.status, 0) << published.err;
-    EXPECT_EQ(s_s3->keys("generated"), std::vector<std::string>{"report.htm"});
+    // The page set: the page and the thank-you page beside it.
+    EXPECT_EQ(s_s3->keys("generated"), (std::vector<std::string>{"report-thanks.htm", "report.htm"}));
     EXPECT_TRUE(contains(s_s3->object("generated", "report.htm").body, "<html")) << "not a page";
 }
 

@@ -1,13 +1,18 @@
 #!/usr/bin/env python3
 """FTP over explicit TLS for the publishing tests:
-ftps_server.py ROOT USER PASSWORD CERTFILE [mlst-unix-mode] [hide-dot-files] [read-only]
+ftps_server.py ROOT USER PASSWORD CERTFILE [mlst-unix-mode] [hide-dot-files] [read-only] [rename-refuses-existing]
+              [cut-after-aside]
 
 Listens on a free 127.0.0.1 port with a fresh self-signed certificate, requires TLS on the control and the
 data connections, prints "ready PORT SHA256:AB:CD:..." and serves until stopped (at most ten minutes).
 By default MLST reports pyftpdlib's usual facts, without a file's mode (as vsftpd, which has no MLST, gives it
 only in LIST); with mlst-unix-mode it reports "unix.mode" too, as ProFTPD and Pure-FTPd do. With hide-dot-files
 no listing shows a name that starts with a dot, as vsftpd's default configuration does. With read-only the user
-may list and read but not write."""
+may list and read but not write. With rename-refuses-existing a rename onto a name that exists is refused with
+550, as servers on some hosts do; with cut-after-aside too, the two renames after the first one that puts a
+file aside (a name ending ".optiloom-old") fail, once, as a connection lost between them would. Every upload, rename and folder made is logged on standard error."""
+import errno
+import os
 import signal
 import sys
 
@@ -31,9 +36,26 @@ class DataHandler(TLS_DTPHandler):
         return super().readable()
 
 
-class DotlessFS(AbstractedFS):
-    def listdir(self, path):
-        return [name for name in super().listdir(path) if not name.startswith(".")]
+def file_system(hide_dot_files, refuse_existing_target, cut_after_aside):
+    failures = {"left": 0, "armed": cut_after_aside}
+
+    class FileSystem(AbstractedFS):
+        def listdir(self, path):
+            names = super().listdir(path)
+            return [name for name in names if not name.startswith(".")] if hide_dot_files else names
+
+        def rename(self, src, dst):
+            if failures["left"] > 0:
+                failures["left"] -= 1
+                raise OSError(errno.EIO, os.strerror(errno.EIO))
+            if refuse_existing_target and os.path.lexists(dst):
+                raise OSError(errno.EEXIST, os.strerror(errno.EEXIST))
+            super().rename(src, dst)
+            if failures["armed"] and dst.endswith(".optiloom-old"):
+                failures["armed"] = False
+                failures["left"] = 2
+
+    return FileSystem
 
 
 class ModeReportingHandler(TLS_FTPHandler):
@@ -54,8 +76,8 @@ def main():
     handler.tls_data_required = True
     handler.authorizer = authorizer
     handler.dtp_handler = DataHandler
-    if "hide-dot-files" in sys.argv[5:]:
-        handler.abstracted_fs = DotlessFS
+    handler.abstracted_fs = file_system("hide-dot-files" in sys.argv[5:], "rename-refuses-existing" in sys.argv[5:],
+                                        "cut-after-aside" in sys.argv[5:])
     handler.auth_failed_timeout = 0.1
     server = FTPServer(("127.0.0.1", 0), handler)
     print("ready %d %s" % (server.address[1], fingerprint), flush=True)

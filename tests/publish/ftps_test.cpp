@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sstream>
 #include <unistd.h>
 
 namespace optiloom {
@@ -269,6 +270,145 @@ TEST_F(FtpsPublish, testConnection_listsTheFolder) {
     test::WriteText(server().site() / "a.htm", "a");
     fs::create_directories(server().site() / "img");
     EXPECT_EQ(TestConnection(request()), (std::vector<std::string>{"a.htm", "img"}));
+}
+
+// A page set as Finish makes it, page first: the page, a picture in its files folder, the thank-you page.
+std::vector<PublishFile> SampleSet(const std::string& page, const std::string& picture, const std::string& thanks) {
+    std::vector<PublishFile> files(3);
+    files[0] = {{}, page, "index.htm", "text/html", {}};
+    files[1] = {{}, picture, "index-files/cover-3fa9c2.webp", "image/webp", {}, true};
+    files[2] = {{}, thanks, "index-thanks.htm", "text/html", {}};
+    return files;
+}
+
+// The writes in the server's log since offset, in its order: "mkdir NAME", "stored NAME" (a temporary file shows
+// as the file it is for), "rename NAME", names relative to the site.
+std::vector<std::string> WritesLogged(const FtpsServer& server, size_t offset) {
+    const std::string site = server.site().string() + "/";
+    std::vector<std::string> writes;
+    std::istringstream lines(server.log().substr(offset));
+    for (std::string line; std::getline(lines, line);) {
+        for (const std::string_view command : {"MKD ", "STOR ", "RNTO "}) {
+            const size_t at = line.find(std::string("] ").append(command));
+            const size_t path = line.find(site, at);
+            if (at == std::string::npos || path == std::string::npos) {
+                continue;
+            }
+            std::string name = line.substr(path + site.size(), line.find(' ', path) - path - site.size());
+            if (command == "STOR ") {
+                // ".cover-3fa9c2.webp.<token>.optiloom-tmp" in its folder: the file it is for.
+                const std::string base = RemoteBaseName(name);
+                const size_t token = base.rfind('.', base.size() - std::string(".optiloom-tmp").size() - 1);
+                name = RemoteFolderOf(name) + base.substr(1, token - 1);
+            }
+            writes.push_back((command == "MKD " ? "mkdir " : command == "STOR " ? "stored " : "rename ") + name);
+        }
+    }
+    return writes;
+}
+
+// The page index.htm at the top of a server of a test's own.
+PublishRequest RequestTo(const FtpsServer& server, const TempDir& locks) {
+    PublishRequest publish;
+    publish.destination = ParseDestination(server.address());
+    publish.remoteName = "index.htm";
+    publish.password = FtpsServer::kPassword;
+    publish.pinnedCertificate = server.fingerprint();
+    publish.lockFolder = locks.path();
+    return publish;
+}
+
+TEST_F(FtpsPublish, set_onAServerHidingDotFiles_goesUpPageLast_andAnUnchangedPictureIsNotSentAgain) {
+    FtpsServer server(false, true);
+    TempDir locks;
+    PublishRequest publish = RequestTo(server, locks);
+    std::uint64_t lastSent = 0;
+    publish.progress = [&](std::uint64_t sent, std::uint64_t total) {
+        EXPECT_GE(sent, lastSent);
+        EXPECT_EQ(total, 7u + 9u + 10u);
+        lastSent = sent;
+    };
+    size_t offset = server.log().size();
+    PublishResult result = PublishSet(publish, SampleSet("page on", "a picture", "thanks one"));
+    EXPECT_EQ(result.filesSent, 3u);
+    EXPECT_EQ(lastSent, 26u);
+    EXPECT_EQ(WritesLogged(server, offset),
+              (std::vector<std::string>{"mkdir index-files", "stored index-files/cover-3fa9c2.webp",
+                                        "rename index-files/cover-3fa9c2.webp", "stored index-thanks.htm",
+                                        "rename index-thanks.htm", "stored index.htm", "rename index.htm"}));
+    EXPECT_EQ(test::ReadText(server.site() / "index-files" / "cover-3fa9c2.webp"), "a picture");
+
+    offset = server.log().size();
+    publish.progress = nullptr;
+    result = PublishSet(publish, SampleSet("page tw", "a picture", "thanks two"));
+    EXPECT_EQ(result.filesUnchanged, 1u);
+    EXPECT_EQ(WritesLogged(server, offset),
+              (std::vector<std::string>{"stored index-thanks.htm", "rename index-thanks.htm", "stored index.htm",
+                                        "rename index.htm"}));
+    EXPECT_EQ(test::ReadText(server.site() / "index.htm"), "page tw");
+    EXPECT_EQ(test::FolderEntries(server.site()),
+              (std::vector<std::string>{"index-files", "index-thanks.htm", "index.htm"}));
+}
+
+TEST_F(FtpsPublish, set_serverRefusingToRenameOverAFile_getsEachFileThroughARenameAside_andKeepsNoOldCopy) {
+    FtpsServer server(false, false, false, true);
+    TempDir locks;
+    PublishRequest publish = RequestTo(server, locks);
+    EXPECT_TRUE(PublishSet(publish, SampleSet("page one", "picture", "thanks one")).replacedInOneStep);
+    const size_t offset = server.log().size();
+    EXPECT_FALSE(PublishSet(publish, SampleSet("page two", "picture", "thanks two")).replacedInOneStep);
+    EXPECT_EQ(test::ReadText(server.site() / "index.htm"), "page two");
+    EXPECT_EQ(test::ReadText(server.site() / "index-thanks.htm"), "thanks two");
+    EXPECT_EQ(test::FolderEntries(server.site()),
+              (std::vector<std::string>{"index-files", "index-thanks.htm", "index.htm"}));
+    const std::vector<std::string> writes = WritesLogged(server, offset);
+    ASSERT_FALSE(writes.empty());
+    EXPECT_EQ(writes.back(), "rename index.htm");
+    EXPECT_TRUE(std::any_of(writes.begin(), writes.end(), [](const std::string& write) {
+        return write.starts_with("rename .index.htm.") && write.ends_with(".optiloom-old");
+    })) << testing::PrintToString(writes);
+
+    // A run cut between the two renames left the old page aside and none in its place: the next publish puts it
+    // back before it sends anything, so a cancel then leaves the old page live.
+    const std::string aside = AsideRemoteName("index.htm", "0123456789ab");
+    fs::rename(server.site() / "index.htm", server.site() / aside);
+    PublishLock(publish.destination, "index.htm", locks.path()).record(aside);
+    bool cancel = false;
+    publish.progress = [&](std::uint64_t, std::uint64_t) { cancel = true; };
+    publish.cancelRequested = [&] { return cancel; };
+    EXPECT_THROW(PublishSet(publish, SampleSet("page three", std::string(3'000'000, 'x'), "thanks three")),
+                 PublishError);
+    EXPECT_EQ(test::ReadText(server.site() / "index.htm"), "page two");
+    EXPECT_EQ(test::FolderEntries(server.site()),
+              (std::vector<std::string>{"index-files", "index-thanks.htm", "index.htm"}));
+}
+
+TEST_F(FtpsPublish, set_cutBetweenTheTwoRenames_saysWhatIsLive_andTheNextPublishPutsThePageBack) {
+    FtpsServer server(false, false, false, true, true);
+    TempDir locks;
+    PublishRequest publish = RequestTo(server, locks);
+    PublishSet(publish, SampleSet("page one", "picture", "thanks one"));
+
+    // The thank-you page goes aside first; neither the new one nor the old one can be renamed in after it.
+    std::string message;
+    try {
+        PublishSet(publish, SampleSet("page two", "picture", "thanks two"));
+        ADD_FAILURE() << "published";
+    } catch (const PublishError& error) {
+        message = error.what();
+    }
+    EXPECT_NE(message.find("The page \"index-thanks.htm\" is offline"), std::string::npos) << message;
+    EXPECT_NE(message.find(".optiloom-old\""), std::string::npos) << message;
+    EXPECT_NE(message.find("Publish again to put a page back"), std::string::npos) << message;
+    EXPECT_EQ(test::ReadText(server.site() / "index.htm"), "page one");
+    EXPECT_FALSE(fs::exists(server.site() / "index-thanks.htm"));
+
+    // The next publish puts the old thank-you page back first, removes the cut run's upload, and goes on.
+    PublishSet(publish, SampleSet("page three", "picture", "thanks three"));
+    EXPECT_EQ(test::ReadText(server.site() / "index.htm"), "page three");
+    EXPECT_EQ(test::ReadText(server.site() / "index-thanks.htm"), "thanks three");
+    EXPECT_EQ(test::FolderEntries(server.site()),
+              (std::vector<std::string>{"index-files", "index-thanks.htm", "index.htm"}));
 }
 
 } // namespace

@@ -167,10 +167,12 @@ TEST_F(GitPublish, theSetGoesIntoTheFolder_everyOtherFileOfTheBranchUntouched) {
     PublishFile page;
     page.source = file("index.htm", "<p>new</p>");
     page.remoteName = "index.htm";
-    const std::vector<PublishFile> set{picture, page};
-    for (const PublishRequest& request :
-         {overSsh(repository, "gh-pages", "docs"), overHttps(name, "gh-pages", "docs/")}) {
-        PublishGit(request, set);
+    page.contentType = "text/html";
+    // Handed over page first, as a page set holds it: the commit still names the page, the set's last file.
+    const std::vector<PublishFile> set{page, picture};
+    for (PublishRequest request : {overSsh(repository, "gh-pages", "docs"), overHttps(name, "gh-pages", "docs/")}) {
+        request.remoteName = "index.htm";
+        PublishSet(request, set);
         EXPECT_EQ(BranchFiles(repository, "gh-pages"),
                   (std::vector<std::string>{"CNAME", "docs/img/hero.jpg", "docs/index.htm", "docs/old.htm",
                                             "other/page.htm"}));

@@ -1,5 +1,6 @@
 // Publishing over SFTP to a real OpenSSH sshd on 127.0.0.1, one server for the suite.
 #include "test_servers.h"
+#include "transfer/publish_lock.h"
 #include "transfer/publisher.h"
 
 #include <gmock/gmock.h>
@@ -449,6 +450,166 @@ TEST_F(SftpPublish, keyWithPassphrase_asksForIt_andAWrongOneIsRefused) {
 
     publish.askSecret = [](SecretKind) -> std::optional<std::string> { return std::string("wrong"); };
     EXPECT_EQ(FailureOf(publish, "x"), PublishFailure::LoginRefused);
+}
+
+// A page set as Finish makes it, page first: the page, a picture in its files folder, the thank-you page.
+std::vector<PublishFile> SampleSet(const std::string& page, const std::string& picture, const std::string& thanks) {
+    std::vector<PublishFile> files(3);
+    files[0] = {{}, page, "index.htm", "text/html", {}};
+    files[1] = {{}, picture, "index-files/cover-3fa9c2.webp", "image/webp", {}, true};
+    files[2] = {{}, thanks, "index-thanks.htm", "text/html", {}};
+    return files;
+}
+
+// What the SFTP server logged since offset: its requests that write ("mkdir NAME", "open NAME", "rename NAME"),
+// each name relative to the site, in the order the server took them.
+std::vector<std::string> WritesLogged(const SshServer& server, size_t offset) {
+    const std::string log = server.log().substr(offset);
+    const std::string site = server.site().string() + "/";
+    std::vector<std::string> writes;
+    const auto quoted = [&](size_t from) {
+        const size_t open = log.find('"', from);
+        const size_t close = log.find('"', open + 1);
+        std::string name = log.substr(open + 1, close - open - 1);
+        return name.starts_with(site) ? name.substr(site.size()) : name;
+    };
+    for (size_t at = 0; (at = log.find('\n', at)) != std::string::npos; ++at) {
+        const size_t next = log.find('\n', at + 1);
+        const std::string line = log.substr(at + 1, next == std::string::npos ? std::string::npos : next - at - 1);
+        const size_t from = at + 1;
+        if (line.find("mkdir name \"") != std::string::npos) {
+            writes.push_back("mkdir " + quoted(from));
+        } else if (line.find("open \"") != std::string::npos && line.find("WRITE") != std::string::npos) {
+            writes.push_back("open " + quoted(from));
+        } else if (line.find("rename old \"") != std::string::npos) {
+            // "posix-rename old "A" new "B"": the name it went to.
+            writes.push_back("rename " + quoted(log.find("new \"", from)));
+        }
+    }
+    return writes;
+}
+
+// The opens of temporary files show as the file they are for.
+std::vector<std::string> Named(std::vector<std::string> writes, const std::vector<std::string>& names) {
+    for (std::string& write : writes) {
+        for (const std::string& name : names) {
+            const std::string temporaryPrefix = "open " + RemoteFolderOf(name) + "." + RemoteBaseName(name) + ".";
+            if (write.starts_with(temporaryPrefix) && write.ends_with(".optiloom-tmp")) {
+                write = "open " + name;
+            }
+        }
+    }
+    return writes;
+}
+
+TEST_F(SftpPublish, set_goesUpPageLast_itsFolderMade_andAnUnchangedPictureIsNotSentAgain) {
+    const std::string picture = SamplePage(300'000, 'p');
+    const std::vector<std::string> names = {"index.htm", "index-files/cover-3fa9c2.webp", "index-thanks.htm"};
+    size_t offset = server().log().size();
+    PublishRequest publish = request();
+    std::uint64_t lastSent = 0;
+    std::uint64_t lastTotal = 0;
+    publish.progress = [&](std::uint64_t sent, std::uint64_t total) {
+        EXPECT_GT(sent, lastSent);
+        lastSent = sent;
+        lastTotal = total;
+    };
+    PublishResult result = PublishSet(publish, SampleSet("page one", picture, "thanks one"));
+    EXPECT_EQ(result.filesSent, 3u);
+    EXPECT_EQ(result.bytes, picture.size() + 18);
+    EXPECT_EQ(lastSent, result.bytes);
+    EXPECT_EQ(lastTotal, result.bytes);
+    // The server's own log: the folder made, then each file whole before it is renamed in, the page last.
+    EXPECT_EQ(Named(WritesLogged(server(), offset), names),
+              (std::vector<std::string>{"mkdir index-files", "open index-files/cover-3fa9c2.webp",
+                                        "rename index-files/cover-3fa9c2.webp", "open index-thanks.htm",
+                                        "rename index-thanks.htm", "open index.htm", "rename index.htm"}));
+    EXPECT_EQ(FolderEntries(server().site()), (Entries{"index-files", "index-thanks.htm", "index.htm"}));
+    EXPECT_EQ(test::ReadText(server().site() / "index-files" / "cover-3fa9c2.webp"), picture);
+
+    offset = server().log().size();
+    result = PublishSet(request(), SampleSet("page two", picture, "thanks two"));
+    EXPECT_EQ(result.filesSent, 2u);
+    EXPECT_EQ(result.filesUnchanged, 1u);
+    EXPECT_EQ(Named(WritesLogged(server(), offset), names),
+              (std::vector<std::string>{"open index-thanks.htm", "rename index-thanks.htm", "open index.htm",
+                                        "rename index.htm"}));
+    EXPECT_EQ(test::ReadText(server().site() / "index.htm"), "page two");
+    EXPECT_EQ(test::ReadText(server().site() / "index-thanks.htm"), "thanks two");
+    EXPECT_EQ(FolderEntries(server().site() / "index-files"), Entries{"cover-3fa9c2.webp"});
+}
+
+TEST_F(SftpPublish, setCancelledOnItsPicture_leavesTheLivePageAndEveryFileItNames) {
+    PublishSet(request(), SampleSet("page one", "picture one", "thanks one"));
+    std::vector<PublishFile> next = SampleSet("page two", SamplePage(3'000'000, 'q'), "thanks two");
+    next[1].remoteName = "index-files/cover-7b7b7b.webp";
+    bool cancel = false;
+    PublishRequest publish = request();
+    publish.progress = [&](std::uint64_t, std::uint64_t) { cancel = true; };
+    publish.cancelRequested = [&] { return cancel; };
+    try {
+        PublishSet(publish, next);
+        ADD_FAILURE() << "published";
+    } catch (const PublishError& error) {
+        EXPECT_EQ(error.failure(), PublishFailure::Cancelled);
+    }
+    EXPECT_EQ(test::ReadText(server().site() / "index.htm"), "page one");
+    EXPECT_EQ(test::ReadText(server().site() / "index-thanks.htm"), "thanks one");
+    EXPECT_EQ(FolderEntries(server().site() / "index-files"), Entries{"cover-3fa9c2.webp"});
+}
+
+TEST_F(SftpPublish, setWithoutItsPage_orWithANameLeavingTheFolder_isRefusedBeforeConnecting) {
+    std::vector<PublishFile> files = SampleSet("page", "picture", "thanks");
+    PublishRequest publish = request();
+    publish.remoteName = "other.htm";
+    EXPECT_THROW(PublishSet(publish, files), PublishError);
+    files[1].remoteName = "../outside.webp";
+    EXPECT_THROW(PublishSet(request(), files), PublishError);
+    EXPECT_TRUE(FolderEntries(server().site()).empty());
+}
+
+TEST_F(SftpPublish, oldPageLeftAsideByARunCutBetweenItsRenames_isPutBackByTheNextPublish) {
+    // A run on a server without posix-rename renamed the page aside and was cut before the new one went in.
+    const std::string aside = AsideRemoteName("index.htm", "0123456789ab");
+    test::WriteText(server().site() / aside, "the old page");
+    PublishLock(ParseDestination(server().address()), "index.htm", dir.path() / "locks").record(aside);
+    // The next publish is cancelled as it starts to send: the old page is back, nothing else is there.
+    bool cancel = false;
+    PublishRequest publish = request();
+    publish.progress = [&](std::uint64_t, std::uint64_t) { cancel = true; };
+    publish.cancelRequested = [&] { return cancel; };
+    EXPECT_EQ(FailureOf(publish, SamplePage(3'000'000, 'r')), PublishFailure::Cancelled);
+    EXPECT_EQ(test::ReadText(server().site() / "index.htm"), "the old page");
+    EXPECT_EQ(FolderEntries(server().site()), Entries{"index.htm"});
+
+    // Left aside beside a page that is there: it is removed.
+    test::WriteText(server().site() / aside, "older still");
+    PublishLock(ParseDestination(server().address()), "index.htm", dir.path() / "locks").record(aside);
+    Publish(request(), "new page");
+    EXPECT_EQ(test::ReadText(server().site() / "index.htm"), "new page");
+    EXPECT_EQ(FolderEntries(server().site()), Entries{"index.htm"});
+}
+
+// OpenSSH's SFTP server refusing posix-rename: the old files are renamed aside and removed, the page last.
+TEST_F(SftpPublish, withoutPosixRename_setReplacesEachFileThroughRenamesAside_andLeavesNoOldCopy) {
+    SshServer server({}, "-P posix-rename");
+    test::WriteText(dir.path() / "known_hosts", server.knownHostsLine());
+    PublishRequest publish = request();
+    publish.destination = ParseDestination(server.address());
+    publish.identityFile = server.clientKey();
+    publish.ownKnownHosts = dir.path() / "known_hosts";
+    EXPECT_TRUE(PublishSet(publish, SampleSet("page one", "picture", "thanks one")).replacedInOneStep);
+    const size_t offset = server.log().size();
+    EXPECT_FALSE(PublishSet(publish, SampleSet("page two", "picture", "thanks two")).replacedInOneStep);
+    EXPECT_EQ(test::ReadText(server.site() / "index.htm"), "page two");
+    EXPECT_EQ(test::ReadText(server.site() / "index-thanks.htm"), "thanks two");
+    EXPECT_EQ(FolderEntries(server.site()), (Entries{"index-files", "index-thanks.htm", "index.htm"}));
+    const std::vector<std::string> writes = WritesLogged(server, offset);
+    ASSERT_FALSE(writes.empty());
+    EXPECT_EQ(writes.back(), "rename index.htm");
+    EXPECT_TRUE(std::any_of(writes.begin(), writes.end(), [](const std::string& write) {
+        return write.starts_with("rename .index.htm.") && write.ends_with(".optiloom-old");
+    })) << testing::PrintToString(writes);
 }
 
 } // namespace

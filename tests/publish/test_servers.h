@@ -105,11 +105,13 @@ inline void MakeKeyPair(const fs::path& privateKey) {
     }
 }
 
-// sshd -D on a free loopback port: one host key, one authorized client key, SFTP starting in site(); or, given
-// another command, every login runs that command instead (git-shell for the git tests).
+// sshd -D on a free loopback port: one host key, one authorized client key, OpenSSH's sftp-server starting in
+// site() and logging each request (log()); or, given another command, every login runs that command instead (git-shell
+// for the git tests). sftpOptions go to the SFTP server ("-P posix-rename" refuses that request).
 class SshServer {
 public:
-    explicit SshServer(std::string forceCommand = {}) : m_forceCommand(std::move(forceCommand)) {
+    explicit SshServer(std::string forceCommand = {}, std::string sftpOptions = {})
+        : m_forceCommand(std::move(forceCommand)), m_sftpOptions(std::move(sftpOptions)) {
         fs::create_directories(site());
         MakeKeyPair(m_dir.path() / "host_key");
         MakeKeyPair(clientKey());
@@ -131,6 +133,11 @@ public:
 
     int port() const { return m_port; }
     const fs::path& folder() const { return m_dir.path(); }
+    // What sshd and its SFTP sessions logged so far ("open \"...\" flags ...", "posix-rename old ... new ...").
+    std::string log() const {
+        std::error_code missing;
+        return fs::exists(m_dir.path() / "sftp.log", missing) ? ReadText(m_dir.path() / "sftp.log") : std::string();
+    }
     fs::path site() const { return m_dir.path() / "site"; }
     fs::path clientKey() const { return m_dir.path() / "client_key"; }
     // A key the server does not accept.
@@ -209,10 +216,14 @@ private:
                       "LogLevel ERROR\n"
                       "Subsystem sftp internal-sftp\n"
                       "ForceCommand " +
-                      (m_forceCommand.empty() ? "internal-sftp -d " + site().string() : m_forceCommand) + "\n");
+                      (m_forceCommand.empty() ? "exec /usr/lib/openssh/sftp-server -e -l INFO " + m_sftpOptions +
+                                                    " -d " + site().string() + " 2>>" + (dir / "sftp.log").string()
+                                              : m_forceCommand) +
+                      "\n");
     }
 
     std::string m_forceCommand;
+    std::string m_sftpOptions;
     TempDir m_dir;
     int m_port = 0;
     std::unique_ptr<ChildProcess> m_process;
@@ -252,8 +263,10 @@ public:
 
     // reportModeInMlst: MLST names a file's "unix.mode" too (ProFTPD, Pure-FTPd); else only LIST shows it.
     // hideDotFiles: no listing shows names that start with a dot (vsftpd's default). readOnly: the user may not
-    // write.
-    explicit FtpsServer(bool reportModeInMlst = false, bool hideDotFiles = false, bool readOnly = false) {
+    // write. renameRefusesExisting: a rename onto an existing name is refused (550), as some servers do; with
+    // cutAfterAside the two renames after the first that puts a file aside fail, once.
+    explicit FtpsServer(bool reportModeInMlst = false, bool hideDotFiles = false, bool readOnly = false,
+                        bool renameRefusesExisting = false, bool cutAfterAside = false) {
         fs::create_directories(site());
         std::vector<std::string> command{"/usr/bin/python3", std::string(OPTILOOM_FTPS_SERVER_SCRIPT),
                                          site().string(),    kUser,
@@ -266,6 +279,12 @@ public:
         }
         if (readOnly) {
             command.emplace_back("read-only");
+        }
+        if (renameRefusesExisting) {
+            command.emplace_back("rename-refuses-existing");
+        }
+        if (cutAfterAside) {
+            command.emplace_back("cut-after-aside");
         }
         m_process = std::make_unique<ChildProcess>(command, m_dir.path() / "ftpd.log");
         const std::optional<std::string> ready = m_process->readLine(kServerStartLimit);
@@ -281,6 +300,8 @@ public:
     fs::path site() const { return m_dir.path() / "site"; }
     fs::path certificate() const { return m_dir.path() / "server.pem"; }
     const std::string& fingerprint() const { return m_fingerprint; }
+    // The server's log: "STOR /site/... completed=1 ...", "RNTO /site/... 250", "MKD /site/... 257" lines.
+    std::string log() const { return ReadText(m_dir.path() / "ftpd.log"); }
     std::string address(const std::string& folder = "") const {
         return std::string("ftps://") + kUser + "@127.0.0.1:" + std::to_string(m_port) + "/" + folder;
     }

@@ -120,6 +120,8 @@ PublishJob& PublishFlow::publishJob() {
     if (m_publishJob == nullptr) {
         m_publishJob = new PublishJob(pathText(m_program), this);
         connect(m_publishJob, &PublishJob::progress, this, &PublishFlow::progressed);
+        connect(m_publishJob, &PublishJob::published, this,
+                [this](const PublishOutcome& soFar) { guarded("btnPublishClick", [&] { publishReported(soFar); }); });
         connect(m_publishJob, &PublishJob::finished, this, [this](const PublishOutcome& outcome) {
             guarded("btnPublishClick", [&] { publishFinished(outcome); });
         });
@@ -225,6 +227,12 @@ bool PublishFlow::holdsClose() {
     if (!running()) {
         return false;
     }
+    if (m_resultShown) {
+        // Published; only the keyring may still be asked. The window closes once the helper has stopped.
+        m_closeAfter = true;
+        cancel();
+        return true;
+    }
     if (m_prompter.ask(Prompter::Kind::Information,
                        QStringLiteral("Your page is being published. Cancel publishing and close Optiloom? The page on "
                                       "the server stays as it was."),
@@ -257,15 +265,22 @@ void PublishFlow::startPublish(const PublishSettings& settings, const QStringLis
     if (!m_pageFolder) {
         m_pageFolder = std::make_unique<QTemporaryDir>();
     }
-    const std::filesystem::path pageFile = std::filesystem::path(m_pageFolder->path().toStdString()) / "page";
+    // The set keeps its page's name there, so the helper finds the files folder the page links beside it.
+    const std::filesystem::path pageFile = std::filesystem::path(m_pageFolder->path().toStdString()) /
+                                           (m_page.set ? m_page.set->pageName() : std::string("page"));
     if (!m_pageWritten) {
-        WriteFileAtomic(pageFile, m_page.bytes);
+        if (m_page.set) {
+            WritePageSet(pageFile, *m_page.set);
+        } else {
+            WriteFileAtomic(pageFile, m_page.bytes);
+        }
         m_pageWritten = true;
     }
 
     m_settings = settings;
     m_remoteName = name;
     m_toSettings = false;
+    m_resultShown = false;
     QStringList args = {QStringLiteral("publish"), pathText(pageFile),
                         QStringLiteral("--to"),    text(DestinationAddress(destination)),
                         QStringLiteral("--name"),  text(name)};
@@ -285,7 +300,30 @@ void PublishFlow::tellNoKeyringOnce() {
     }
 }
 
+// The result is shown as soon as the helper says the page is published: a keyring that asks the user to make one,
+// or never answers, keeps neither the progress dialog nor the confirmation waiting (the helper's wait for it is
+// bounded).
+void PublishFlow::publishReported(const PublishOutcome& soFar) {
+    m_resultShown = true;
+    emit progressClosed();
+    if (soFar.keyringUnavailable) {
+        tellNoKeyringOnce();
+    }
+    confirmPublished();
+}
+
 void PublishFlow::publishFinished(const PublishOutcome& outcome) {
+    if (m_resultShown) {
+        m_resultShown = false;
+        if (m_closeAfter) {
+            m_closeAfter = false;
+            emit closeWanted();
+        } else if (outcome.keyringUnavailable) {
+            // The password could not be kept after all: the next publish asks for it.
+            tellNoKeyringOnce();
+        }
+        return;
+    }
     emit progressClosed();
     if (m_closeAfter) {
         m_closeAfter = false;

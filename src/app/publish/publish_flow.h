@@ -4,6 +4,7 @@
 // Prompter, opens the public address through a Launcher, and emits what a window shows (PublishView shows it).
 #pragma once
 
+#include "compose/page_set.h"
 #include "message_box.h"
 #include "publish/publish_settings.h"
 
@@ -13,6 +14,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 
 class QTemporaryDir;
@@ -31,6 +33,9 @@ struct PublishPage {
     std::string fileName;
     // What to say when bytes is empty.
     std::string emptyMessage;
+    // The page set Finish would write (the page, bytes, with its files folder), published whole; without it the
+    // page alone.
+    std::optional<PageSet> set;
 };
 
 class PublishFlow : public QObject {
@@ -104,6 +109,7 @@ private:
     void answerSecret(PublishJob& job, const PublishSettings& settings, bool passphrase, const QString& typed);
     void openSettings(bool publishAfter);
     void startPublish(const PublishSettings& settings, const QStringList& extraArgs);
+    void publishReported(const PublishOutcome& soFar);
     void publishFinished(const PublishOutcome& outcome);
     void confirmPublished();
     void tellNoKeyringOnce();
@@ -132,6 +138,8 @@ private:
     bool m_testShown = false;
     bool m_toSettings = false;
     bool m_closeAfter = false;
+    // The run said it published and its result is shown; the helper may still be keeping the password.
+    bool m_resultShown = false;
     bool m_keyringMissing = false;
     bool m_toldNoKeyring = false;
 };

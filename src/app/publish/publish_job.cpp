@@ -2,6 +2,7 @@
 
 #include "publish/helper_records.h"
 #include "qt_text.h"
+#include "utils/escaped_text.h"
 
 #include <QProcessEnvironment>
 
@@ -11,6 +12,8 @@ namespace {
 
 // How long the helper has to stop by itself after a cancel.
 constexpr int kStopGraceMs = 1000;
+// What of a failure's words a message box shows.
+constexpr std::size_t kShownMessageBytes = 2000;
 
 } // namespace
 
@@ -71,13 +74,15 @@ void PublishJob::readOutput() {
             break;
         case HelperRecordKind::Published:
             m_outcome.published = true;
+            emit published(m_outcome);
             break;
         case HelperRecordKind::Failure:
             m_outcome.failure = record->failure;
             m_outcome.fingerprint = ToQString(record->fingerprint);
             break;
         case HelperRecordKind::Message:
-            m_message = ToQString(record->word);
+            // A server's endless reply would make a message box taller than the screen.
+            m_message = ToQString(CutLongText(record->word, kShownMessageBytes));
             break;
         case HelperRecordKind::Text:
             m_output += ToQString(record->word) + QLatin1Char('\n');

@@ -46,6 +46,9 @@ signals:
     void progress(qint64 sent, qint64 total);
     // The helper waits for a password (or, with passphrase, a key's passphrase) on its standard input.
     void secretNeeded(bool passphrase);
+    // The helper said the page is published (what it does after, keeping the password, may go on): the outcome
+    // so far. finished follows when the helper ends.
+    void published(const PublishOutcome& soFar);
     void finished(const PublishOutcome& outcome);
 
 private:

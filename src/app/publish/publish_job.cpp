@@ -30,6 +30,10 @@ PublishJob::PublishJob(QString program, QObject* parent) : QObject(parent), m_pr
     connect(&m_process, &QProcess::errorOccurred, this, &PublishJob::failedToStart);
 }
 
+PublishJob::~PublishJob() {
+    disconnect(&m_process, nullptr, this, nullptr);
+}
+
 void PublishJob::start(const QStringList& args, bool keepAgent) {
     m_pending.clear();
     m_output.clear();

@@ -31,6 +31,9 @@ class PublishJob : public QObject {
     Q_OBJECT
 public:
     PublishJob(QString program, QObject* parent);
+    // A helper still running is killed (by the process's own end) without telling anyone: its signals no longer
+    // reach this job, whose members are going.
+    ~PublishJob() override;
 
     // Starts the helper with args. Its standard input stays open for the secrets it asks for (a password never
     // goes on the command line). keepAgent passes the ssh-agent's socket on; otherwise the helper sees no agent.

@@ -19,6 +19,9 @@ std::string SizeLimitText(std::uintmax_t bytes);
 // Reads the whole file as bytes; throws FileError (path and reason), or LimitError above maxBytes.
 std::string ReadFileBytes(const std::filesystem::path& path, std::uintmax_t maxBytes = kMaxTextFileBytes);
 
+// The file's first bytes, at most maxBytes of them (all of a shorter file); throws FileError (path and reason).
+std::string ReadFileStart(const std::filesystem::path& path, std::size_t maxBytes);
+
 // Writes bytes to a temporary file beside the target, flushes it to disk and renames it over the target.
 // The new file keeps the replaced file's permission bits, and its owner and group where allowed. A target that
 // is a symbolic link stays one: the file at the end of its chain is replaced, with the temporary file beside it.

@@ -51,7 +51,8 @@ exit $status
 class ScriptedPrompter final : public Prompter {
 public:
     void show(Kind, const QString& text) const override { shown.push_back(text.toStdString()); }
-    int ask(Kind, const QString& text, const QStringList& buttons) const override {
+    int ask(Kind, const QString& text, const QStringList& buttons, int defaultButton) const override {
+        defaults.push_back(buttons.value(defaultButton).toStdString());
         shown.push_back(text.toStdString());
         if (answers.empty()) {
             return static_cast<int>(buttons.size()) - 1;
@@ -73,6 +74,8 @@ public:
     mutable std::vector<std::string> shown;
     mutable std::vector<int> answers;
     mutable std::vector<std::optional<QString>> passwords;
+    // The button each question made the default (the one Enter presses), in order.
+    mutable std::vector<std::string> defaults;
 };
 
 enum class During { Nothing, Cancel, SettingsButton, CloseWindow };
@@ -344,6 +347,11 @@ TEST_P(PublishFlowTable, recordsAndAnswers_leadToTheNextRunAndTheMessage) {
     ASSERT_EQ(prompter.shown.size(), row.shown.size()) << row.name << ": " << ::testing::PrintToString(prompter.shown);
     for (size_t i = 0; i < row.shown.size(); ++i) {
         EXPECT_NE(prompter.shown[i].find(row.shown[i]), std::string::npos) << row.name << ": " << prompter.shown[i];
+    }
+    // Enter changes nothing on the server: trusting a server and giving up a publish take a deliberate choice.
+    for (const std::string& button : prompter.defaults) {
+        EXPECT_TRUE(button == "Cancel" || button == "Keep publishing" || button == "Open page")
+            << row.name << ": Enter presses " << button;
     }
     EXPECT_EQ(settingsWanted.count(), row.settingsWanted ? 1 : 0) << row.name;
     EXPECT_EQ(closeWanted.count(), row.closeWanted ? 1 : 0) << row.name;

@@ -284,4 +284,12 @@ void LastPage::lstPageCheckActivated(const QListWidgetItem* item) {
     emit inputWanted(step, control);
 }
 
+void LastPage::goToFinding(const PageFinding& finding) {
+    const int step = pageOf(finding.step);
+    const QString control = controlOf(finding.input);
+    if (step > 0 && !control.isEmpty()) {
+        emit inputWanted(step, control);
+    }
+}
+
 } // namespace optiloom

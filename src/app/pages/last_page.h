@@ -47,6 +47,10 @@ public:
     QLabel* publishDestinationLabel() const { return lblPublishDestination; }
     QLineEdit* fileNameBox() const { return edtFilename; }
 
+    // Asks for the control that mends finding (inputWanted), as choosing it in the list does; nothing for a
+    // finding no input of the wizard mends.
+    void goToFinding(const PageFinding& finding);
+
 signals:
     // A finding of the page check was chosen: the control named control on the page at index (1 to 4 the steps,
     // 5 this page) changes what it found.

@@ -169,10 +169,10 @@ bool PublishFlow::holdsClose() {
     if (!running()) {
         return false;
     }
-    if (m_prompter.ask(Prompter::Kind::Information,
+    if (m_prompter.ask(Prompter::Kind::Question,
                        QStringLiteral("Your page is being published. Cancel publishing and close Optiloom? The page on "
                                       "the server stays as it was."),
-                       {QStringLiteral("Cancel publishing"), QStringLiteral("Keep publishing")}) == 0) {
+                       {QStringLiteral("Cancel publishing"), QStringLiteral("Keep publishing")}, 1) == 0) {
         // The window closes once the helper has stopped and removed its temporary file.
         m_closeAfter = true;
         cancel();
@@ -290,7 +290,8 @@ bool PublishFlow::askToTrust(const PublishOutcome& outcome, const QString& serve
                              "the one your host publishes. Trust this server?")
                   .arg(server, outcome.fingerprint)
             : QStringLiteral("%1\n\nTrust this certificate for %2 from now on?").arg(outcome.message, server);
-    return m_prompter.ask(Prompter::Kind::Information, question, {trustButton, QStringLiteral("Cancel")}) == 0;
+    // Trusting takes a deliberate choice: Enter cancels.
+    return m_prompter.ask(Prompter::Kind::Question, question, {trustButton, QStringLiteral("Cancel")}, 1) == 0;
 }
 
 void PublishFlow::confirmPublished() {
@@ -301,7 +302,7 @@ void PublishFlow::confirmPublished() {
         return;
     }
     if (m_prompter.ask(Prompter::Kind::Information, text("Your page is published. Its public address is:\n" + address),
-                       {QStringLiteral("Open page"), QStringLiteral("Close")}) == 0) {
+                       {QStringLiteral("Open page"), QStringLiteral("Close")}, 0) == 0) {
         m_launcher->openInBrowser(address);
     }
 }

@@ -104,8 +104,8 @@ protected:
 TEST_F(ConfigTest, savingAndLoadingRestoresEveryInput) {
     ASSERT_GE(FontBox::InstalledFonts().names().size(), 2u);
     TPageSettings s = everyInputSet();
-    // The exceptions: a system colour and a colour no entry has come back without a selection and as black;
-    // a text ending in a line break comes back one CR LF shorter.
+    // The exceptions: a system colour comes back as the custom colour of its low bytes; a text ending in a line
+    // break comes back one CR LF shorter. A colour no entry has comes back as itself.
     s.cbxIColor = 0xFF00000Fu;
     s.cbxBColor = 0x00123456u;
     s.memIntroduction = "One\r\n\r\nTwo\r\n";
@@ -118,7 +118,7 @@ TEST_F(ConfigTest, savingAndLoadingRestoresEveryInput) {
     const TPageSettings saved = window->readSettings();
     ASSERT_EQ(saved.edtTitle, "Typed title");
     ASSERT_TRUE(saved.chkHItalic);
-    ASSERT_EQ(saved.cbxBColor, kNoColorSelected);
+    ASSERT_EQ(saved.cbxBColor, 0x00123456u);
 
     click("btnSave");
     expectOnlyMessage(kSaved);
@@ -130,8 +130,7 @@ TEST_F(ConfigTest, savingAndLoadingRestoresEveryInput) {
     EXPECT_EQ(asked, QStringList{kReplaceUnsaved});
 
     TPageSettings expected = saved;
-    expected.cbxIColor = kNoColorSelected;
-    expected.cbxBColor = 0x00000000u;
+    expected.cbxIColor = 0x0000000Fu;
     expected.memIntroduction = "One\r\n\r\nTwo";
     EXPECT_EQ(window->readSettings(), expected);
 }
@@ -167,7 +166,7 @@ TEST_F(ConfigTest, loadingAppliesTheRulesOfEachKind) {
     const FontList& fonts = FontBox::InstalledFonts();
     const TPageSettings shown = window->readSettings();
     dir.write("settings.dat",
-              settingsFile(everyInputSet(), {{"HColor", "#123456"},                   // no entry has it: no selection
+              settingsFile(everyInputSet(), {{"HColor", "#123456"},                   // no entry has it: as it is
                                              {"IColor", ""},                          // the empty text reads as black
                                              {"HFont", upper(fonts.names().front())}, // the list's spelling
                                              {"IFont", "No Such Font Family 42"},     // keeps the shown name
@@ -180,7 +179,8 @@ TEST_F(ConfigTest, loadingAppliesTheRulesOfEachKind) {
     click("btnLoad");
     expectOnlyMessage(kLoaded);
     const TPageSettings read = window->readSettings();
-    EXPECT_EQ(read.cbxHColor, kNoColorSelected);
+    EXPECT_EQ(read.cbxHColor, 0x00563412u);
+    EXPECT_EQ(find<QComboBox>("cbxHColor")->currentText(), QStringLiteral("#123456"));
     EXPECT_EQ(read.cbxIColor, 0x00000000u);
     EXPECT_EQ(read.cbxHFont, fonts.names().front());
     EXPECT_EQ(read.cbxIFont, shown.cbxIFont);

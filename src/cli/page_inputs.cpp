@@ -68,6 +68,12 @@ const SettingsField& applyAssignment(TPageSettings& settings, const std::string&
 
 } // namespace
 
+const SettingsField& ApplyPageAssignment(TPageSettings& settings, const std::string& assignment, bool raw,
+                                         std::string_view command) {
+    LazyFonts fonts;
+    return applyAssignment(settings, assignment, raw, fonts, std::string(command));
+}
+
 LoadedSettingsFile BuildPageSettings(const PageInputOptions& options, const AppFolders& folders,
                                      std::string_view commandName, std::ostream& err) {
     const std::string command(commandName);

@@ -1,6 +1,7 @@
 // optiloom-cli templates preview: the picture the template list shows, taken of the template filled with samples.
 #include "cli_support.h"
 #include "commands.h"
+#include "page_inputs.h"
 
 #include "compose/page_generator.h"
 #include "compose/page_texts.h"
@@ -74,12 +75,15 @@ void runTool(const std::filesystem::path& tool, const std::vector<std::string>& 
 } // namespace
 
 std::string TemplatePreviewHelp() {
-    return R"(optiloom-cli templates preview FILE [--output JPG]
+    return R"(optiloom-cli templates preview FILE [--set KEY=VALUE]... [--output JPG]
     Makes the preview picture of the template FILE (NAME.tem): the template filled with sample texts,
     taken at 1200 x 870 by Chromium (headless) and shrunk to 400 x 290 by ImageMagick, written as
     NAME.jpg beside it (NAME as the template list shows it), replacing one that is there.
     Needs the Debian packages chromium and imagemagick.
-    --output JPG   write the picture to JPG instead
+    --set KEY=VALUE  set an input as generate --set does, over the samples (repeatable); the
+                     samples use the wizard's colours, black text, so a dark template sets its own:
+                     --set HColor=#FFFFFF
+    --output JPG     write the picture to JPG instead
     Exit status: 0 written; 1 the template cannot be read, a tool is missing or fails; 2 bad usage.
 )";
 }
@@ -87,11 +91,14 @@ std::string TemplatePreviewHelp() {
 int RunTemplatePreviewCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
     std::optional<std::string> file;
     std::optional<std::string> output;
+    TPageSettings settings = sampleSettings();
     ArgReader reader(args);
     while (!reader.done()) {
         const std::string& arg = reader.next();
         if (reader.isOption("--output")) {
             output = reader.value();
+        } else if (reader.isOption("--set")) {
+            ApplyPageAssignment(settings, reader.value(), false, "templates preview");
         } else if (reader.isOption("--help") || reader.isOption("-h")) {
             out << TemplatePreviewHelp();
             return kExitOk;
@@ -121,7 +128,7 @@ int RunTemplatePreviewCommand(const std::vector<std::string>& args, std::ostream
     }
     const std::string templateBytes = ReadFileBytes(source);
     const std::string page =
-        GeneratePage(templateBytes, PageTextsInEncoding(sampleSettings(), DetectPageEncoding(templateBytes)));
+        GeneratePage(templateBytes, PageTextsInEncoding(settings, DetectPageEncoding(templateBytes)));
     WorkFolder work;
     const std::filesystem::path html = work.path() / "page.html";
     const std::filesystem::path png = work.path() / "page.png";

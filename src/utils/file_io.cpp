@@ -455,6 +455,10 @@ void ReplaceFolderAtomic(const fs::path& target, const std::function<void(const 
 }
 
 void RemoveFolder(const fs::path& target) {
+    // The system reads a name only up to a NUL: "Output/\0x_files" would remove the whole of Output.
+    if (target.native().find('\0') != std::string::npos) {
+        throw FileError("Cannot remove folder", target, "the name holds a NUL character");
+    }
     struct stat info {};
     if (::lstat(target.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
         return;

@@ -46,7 +46,8 @@ void ReplaceFolderAtomic(const std::filesystem::path& target,
                          const std::function<void(const std::filesystem::path& folder)>& fill);
 
 // Removes the folder target with everything in it; nothing happens when there is none or when target is no
-// folder (a link is not followed). FileError names what could not be removed.
+// folder (a link is not followed). FileError names what could not be removed, and refuses a name holding a NUL
+// (the system would read it cut short, naming a folder above it).
 void RemoveFolder(const std::filesystem::path& target);
 
 // base / relative, where each component of relative that does not exist under its exact name is

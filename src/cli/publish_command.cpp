@@ -64,6 +64,11 @@ void chooseLogin(const PublishOptions& options, PublishRequest& request, SecretS
         source.typed = request.password;
         return;
     }
+    if (options.noKeyring) {
+        request.askSecret = askOnStdin;
+        request.agentWithoutPassword = sftp;
+        return;
+    }
     source.keyring = std::make_unique<KeyringLookup>(request.destination);
     request.askSecret = [&options, &source, &out, &err, askOnStdin](SecretKind kind) -> std::optional<std::string> {
         if (kind == SecretKind::Password) {
@@ -146,7 +151,7 @@ PublishRequest makeRequest(const PublishOptions& options, const PublishDestinati
     return request;
 }
 
-void keepPassword(const PublishOptions& options, const PublishRequest& request, const SecretSource& source,
+void keepPassword(const PublishOptions& options, const PublishRequest& request, SecretSource& source, std::ostream& out,
                   std::ostream& err) {
     if (!options.savePassword || request.auth != SshAuth::Password || source.typed.empty()) {
         return;
@@ -154,6 +159,11 @@ void keepPassword(const PublishOptions& options, const PublishRequest& request, 
     try {
         StoreKeyringPassword(request.destination, source.typed);
     } catch (const KeyringError& error) {
+        // A keyring whose prompt the user refused: the program driving this run hears it, once.
+        if (options.machineReadable && !source.toldNoKeyring) {
+            source.toldNoKeyring = true;
+            PrintRecord(out, {HelperRecordKind::NoKeyring, 0, 0, {}, {}});
+        }
         err << kProgramName << ": " << error.what() << "; the password was not kept\n";
     }
 }
@@ -181,7 +191,7 @@ int PublishBytes(const PublishOptions& options, std::string_view page, const std
     };
     return runRequest(options, request, out, err, [&](const PublishRequest& ready) {
         const PublishResult result = Publish(ready, page);
-        keepPassword(options, ready, source, err);
+        keepPassword(options, ready, source, out, err);
         if (options.machineReadable) {
             PrintRecord(out, {HelperRecordKind::Published, result.bytes, result.replacedInOneStep ? 1u : 0u, {}, {}});
         }
@@ -237,7 +247,7 @@ int RunPublishCommand(const std::vector<std::string>& args, std::ostream& out, s
         PublishRequest request = makeRequest(options.publish, ParseDestination(*options.publish.to), source, out, err);
         return runRequest(options.publish, request, out, err, [&](const PublishRequest& ready) {
             const std::vector<std::string> names = TestConnection(ready);
-            keepPassword(options.publish, ready, source, err);
+            keepPassword(options.publish, ready, source, out, err);
             if (options.publish.machineReadable) {
                 PrintRecord(out, {HelperRecordKind::Listed, names.size(), 0, {}, {}});
             }

@@ -359,6 +359,36 @@ TEST_P(PublishFlowTable, recordsAndAnswers_leadToTheNextRunAndTheMessage) {
     EXPECT_TRUE(errors.empty()) << row.name << ": " << ::testing::PrintToString(errors);
 }
 
+// A keyring that is missing or whose prompt was refused is said once, and the later runs of the window do not ask it:
+// they neither read (--no-keyring) nor keep the password.
+TEST_F(PublishFlowTable, aRefusedKeyringIsSaidOnceAndAskedNoMore) {
+    dir.write("helper/run1", "need password\nask\nno-keyring\npublished 10 1\nexit 0\n");
+    dir.write("helper/run2", "need password\nask\npublished 10 1\nexit 0\n");
+    PublishSettings settings;
+    settings.host = "127.0.0.1";
+    settings.port = kDefaultSftpPort;
+    settings.user = "me";
+    settings.folder = "www";
+    flow.settingsAccepted(settings, QStringLiteral("first"), false);
+    prompter.passwords = {QStringLiteral("second")};
+    QSignalSpy closed(&flow, &PublishFlow::progressClosed);
+    const PublishPage page{"<html>the page</html>\r\n", "index.htm", "no page"};
+    for (int run = 1; run <= 2; ++run) {
+        flow.publish(page);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return runsEnded(closed) >= run && !flow.running(); }, 20000));
+    }
+    const std::vector<std::string> first = fileLines(helperFile("args1"));
+    const std::vector<std::string> second = fileLines(helperFile("args2"));
+    EXPECT_NE(std::find(first.begin(), first.end(), "--save-password"), first.end());
+    EXPECT_NE(std::find(second.begin(), second.end(), "--no-keyring"), second.end());
+    EXPECT_EQ(std::find(second.begin(), second.end(), "--save-password"), second.end());
+    const auto told = std::count_if(prompter.shown.begin(), prompter.shown.end(), [](const std::string& text) {
+        return text.find("the password was not kept") != std::string::npos;
+    });
+    EXPECT_EQ(told, 1) << ::testing::PrintToString(prompter.shown);
+    EXPECT_TRUE(errors.empty()) << ::testing::PrintToString(errors);
+}
+
 INSTANTIATE_TEST_SUITE_P(PublishFlow, PublishFlowTable, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<FlowCase>& info) { return std::string(info.param.name); });
 

@@ -24,8 +24,9 @@ QString pathText(const std::filesystem::path& path) {
 }
 
 const QString& noKeyringText() {
-    static const QString sentence = QStringLiteral("No keyring is available on this desktop, so your password is asked "
-                                                   "for each time you publish and is never stored.");
+    static const QString sentence = QStringLiteral(
+        "The desktop's keyring is not available or was refused, so the password was not kept: it is "
+        "asked for each time you publish, and the keyring is asked no more until Optiloom starts again.");
     return sentence;
 }
 
@@ -214,8 +215,9 @@ void PublishFlow::startPublish(const PublishSettings& settings, const QStringLis
                         QStringLiteral("--to"),    text(DestinationAddress(destination)),
                         QStringLiteral("--name"),  text(name)};
     args << loginArgs(settings) << extraArgs;
-    if (settings.login == PublishLogin::Password && !m_keyringMissing) {
-        args << QStringLiteral("--save-password");
+    if (settings.login == PublishLogin::Password) {
+        // A keyring found missing or refused (its prompt dismissed) is asked no more this run.
+        args << (m_keyringMissing ? QStringLiteral("--no-keyring") : QStringLiteral("--save-password"));
     }
     publishJob().start(args, settings.login == PublishLogin::Agent);
     emit progressShown(text(DestinationLine(settings, name)));

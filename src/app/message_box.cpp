@@ -1,9 +1,15 @@
 #include "message_box.h"
 
+#include <QClipboard>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QGuiApplication>
 #include <QInputDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QVBoxLayout>
 #include <QWidget>
 
 namespace optiloom {
@@ -125,6 +131,41 @@ std::optional<QString> MessageBox::askPassword(const QString& text) const {
         return std::nullopt;
     }
     return dialog.textValue();
+}
+
+void MessageBox::showAddress(const QString& text, const QString& address) const {
+    if (testHook()) {
+        testHook()(Kind::Information, caption(Kind::Information), text + QLatin1Char('\n') + address);
+        return;
+    }
+    QDialog box(m_owner);
+    box.setObjectName(QStringLiteral("dlgAddress"));
+    box.setAttribute(Qt::WA_WindowPropagation);
+    box.setWindowTitle(caption(Kind::Information));
+    auto* lblAddressText = new QLabel(text, &box);
+    lblAddressText->setTextFormat(Qt::PlainText);
+    lblAddressText->setWordWrap(true);
+    auto* edtAddress = new QLineEdit(address, &box);
+    edtAddress->setObjectName(QStringLiteral("edtAddress"));
+    edtAddress->setReadOnly(true);
+    edtAddress->setAccessibleName(QStringLiteral("Address"));
+    edtAddress->setMinimumWidth(edtAddress->fontMetrics().horizontalAdvance(address) + 16);
+    auto* buttons = new QDialogButtonBox(&box);
+    QPushButton* copy = buttons->addButton(QStringLiteral("Copy"), QDialogButtonBox::ActionRole);
+    copy->setObjectName(QStringLiteral("btnAddressCopy"));
+    copy->setAutoDefault(false);
+    QPushButton* close = buttons->addButton(QStringLiteral("Close"), QDialogButtonBox::RejectRole);
+    close->setObjectName(QStringLiteral("btnAddressClose"));
+    close->setDefault(true);
+    QObject::connect(copy, &QPushButton::clicked, &box, [address] { QGuiApplication::clipboard()->setText(address); });
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &box, &QDialog::reject);
+    auto* layout = new QVBoxLayout(&box);
+    layout->addWidget(lblAddressText);
+    layout->addWidget(edtAddress);
+    layout->addWidget(buttons);
+    edtAddress->selectAll();
+    edtAddress->setFocus(Qt::OtherFocusReason);
+    box.exec();
 }
 
 void MessageBox::show(Kind kind, const QString& text) const {

@@ -41,6 +41,11 @@ public:
     // button at once); returns when the user has closed the box, or at once when a test hook is set.
     void show(Kind kind, const QString& text) const override;
 
+    // Shows the text and, below it, the address in a field that can be selected, with Copy (the address to the
+    // clipboard) and Close (default and escape); returns when the box is closed. A test hook gets the text and the
+    // address on a line of its own.
+    void showAddress(const QString& text, const QString& address) const;
+
     // Shows the text with the given buttons, defaultButton the default and the last the escape button; returns the
     // index of the button pressed. With an answer hook set, the hook answers; with only a test hook set, the
     // text goes to it and the last button is the answer.

@@ -61,6 +61,8 @@ private:
     void showPageFindings(const std::vector<PageFinding>& findings);
     void btnFinishClick();
     void btnPreviewClick();
+    // The preview not fetched by its browser: the address is offered in a box with Copy.
+    void previewFetchCheck();
     void lstPageCheckActivated(const QListWidgetItem* item);
 
     PageHost& m_host;
@@ -83,6 +85,8 @@ private:
     QLabel* lblPageCheck = nullptr;
     QListWidget* lstPageCheck = nullptr;
     QTimer* tmrPageCheck = nullptr;
+    // After a Preview: whether the browser fetched the page.
+    QTimer* tmrPreviewFetch = nullptr;
 };
 
 } // namespace optiloom

@@ -104,6 +104,15 @@ TEST(TemplatesPreview, setChangesTheSamplesInputs) {
     const std::uint32_t middle = picture.at(200, 145);
     EXPECT_GT((middle >> 16) & 0xFFu, 0xE0u) << std::hex << middle;
     EXPECT_LT((middle >> 8) & 0xFFu, 0x20u) << std::hex << middle;
+
+    // Without --set, a headline declared on a dark background is sampled in white, not black.
+    const std::string dark =
+        dir.write("Dark.tem", "<!DOCTYPE html><html><head><meta name=\"optiloom:backgrounds\" content=\"headline: "
+                              "#102030\"></head><body style=\"margin:0;background:%%HCOLOR%%\"></body></html>")
+            .string();
+    ASSERT_EQ(runCli({"templates", "preview", dark}).status, 0);
+    const std::uint32_t sampled = DecodeJpegFile(dir.path() / "Dark.jpg").at(200, 145);
+    EXPECT_GT(sampled & 0xFFu, 0xE0u) << std::hex << sampled;
 }
 
 } // namespace

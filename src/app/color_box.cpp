@@ -2,8 +2,10 @@
 
 #include "settings/colors.h"
 
+#include <QColorDialog>
 #include <QPainter>
 #include <QPixmap>
+#include <QTimer>
 
 namespace optiloom {
 
@@ -85,15 +87,85 @@ ColorBox::ColorBox(QWidget* parent) : ChoiceBox(parent) {
         addItem(QIcon(swatch(SwatchColor(entry.value, palette()))),
                 QString::fromLatin1(entry.name.data(), static_cast<qsizetype>(entry.name.size())));
     }
+    addItem(QStringLiteral("Custom..."));
+    setCurrentIndex(0);
+    connect(this, &QComboBox::currentIndexChanged, this, &ColorBox::entryChanged);
+    connect(this, &QComboBox::activated, this, [this](int index) {
+        if (index == customDialogIndex()) {
+            chooseCustomColor();
+        }
+    });
 }
 
 TColor ColorBox::value() const {
-    const int index = currentIndex();
-    return index < 0 ? kNoColorSelected : kColorEntries[static_cast<size_t>(index)].value;
+    return valueAt(currentIndex());
+}
+
+TColor ColorBox::valueAt(int index) const {
+    if (index < 0) {
+        return kNoColorSelected;
+    }
+    if (index < kColorEntryCount) {
+        return kColorEntries[static_cast<size_t>(index)].value;
+    }
+    return m_hasCustom && index == kCustomColorIndex ? m_customValue : kNoColorSelected;
 }
 
 void ColorBox::setValue(TColor value) {
-    setCurrentIndex(ColorIndexOf(value));
+    const int entry = ColorIndexOf(value);
+    if (entry >= 0 || IsSystemColor(value) || (value >> 24) != 0) {
+        setCurrentIndex(entry);
+        return;
+    }
+    showCustomColor(value);
+    setCurrentIndex(kCustomColorIndex);
+}
+
+void ColorBox::showCustomColor(TColor value) {
+    const QIcon icon(swatch(SwatchColor(value, palette())));
+    const QString text = QString::fromLatin1(ColorToHtml(value));
+    m_customValue = value;
+    if (m_hasCustom) {
+        setItemIcon(kCustomColorIndex, icon);
+        setItemText(kCustomColorIndex, text);
+    } else {
+        m_hasCustom = true;
+        insertItem(kCustomColorIndex, icon, text);
+    }
+}
+
+void ColorBox::entryChanged(int index) {
+    // "Custom..." stays chosen only while its dialog is asked for from the open list; reached by a key, the wheel
+    // or the program, the box goes back to the colour it showed.
+    if (index == customDialogIndex() && !m_popupOpen) {
+        setCurrentIndex(m_lastIndex);
+        return;
+    }
+    if (index != customDialogIndex()) {
+        m_lastIndex = index;
+    }
+}
+
+void ColorBox::chooseCustomColor() {
+    const QColor start = m_lastIndex >= 0 ? SwatchColor(valueAt(m_lastIndex), palette()) : QColor(Qt::black);
+    const QColor chosen = QColorDialog::getColor(start, this, QStringLiteral("Custom colour"));
+    if (!chosen.isValid()) {
+        setCurrentIndex(m_lastIndex);
+        return;
+    }
+    setValue(static_cast<TColor>(chosen.red()) | (static_cast<TColor>(chosen.green()) << 8) |
+             (static_cast<TColor>(chosen.blue()) << 16));
+}
+
+void ColorBox::showPopup() {
+    m_popupOpen = true;
+    ChoiceBox::showPopup();
+}
+
+void ColorBox::hidePopup() {
+    ChoiceBox::hidePopup();
+    // The list closes before it hands over the entry chosen in it: that entry still counts as chosen from the list.
+    QTimer::singleShot(0, this, [this] { m_popupOpen = false; });
 }
 
 } // namespace optiloom

@@ -154,6 +154,9 @@ private:
     void imgBannerClick();    // main_window_links.cpp
     void gifBannerClick();    // main_window_links.cpp
     void btnPublishClick();   // main_window_publish.cpp
+    // Before a save replaces a settings.dat this run has not loaded or saved (another run's, another program's):
+    // asks, showing its title and when it was saved; false when the user keeps it.
+    bool confirmReplacingSavedConfiguration();
 
     // Publishing (main_window_publish.cpp): the window's side of the publish flow.
     void showPublishDestination();
@@ -194,6 +197,8 @@ private:
     TPageSettings m_appliedInputs;
     // The inputs as they were right after the last load or save; nothing before the first.
     std::optional<TPageSettings> m_storedInputs;
+    // settings.dat as this run last loaded or saved it; nothing before the first.
+    std::optional<SettingsFileStamp> m_knownSettingsFile;
     bool m_askToSaveOnClose = true;
 
     // The wizard's pages by their index in the page area; none for the start page, none until built.

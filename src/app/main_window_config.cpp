@@ -10,14 +10,49 @@
 #include "settings/settings_fields.h"
 
 #include <QCloseEvent>
+#include <QDateTime>
+#include <QLocale>
+
+#include <chrono>
 
 namespace optiloom {
 
 namespace {
 
 const QString kSaveBeforeClosingQuestion = QStringLiteral("Save your configuration before closing?");
+const QString kReplaceUnsavedQuestion = QStringLiteral("Replace your unsaved changes with the saved configuration?");
+
+// A title long enough to fill the screen is cut in the question; its start is enough to know it.
+QString shownTitle(const std::string& title) {
+    constexpr int kShownChars = 80;
+    if (title.empty()) {
+        return QStringLiteral("a configuration without a title");
+    }
+    QString text = ToQString(title);
+    if (text.size() > kShownChars) {
+        text = text.left(kShownChars) + QStringLiteral("...");
+    }
+    return QStringLiteral("\"%1\"").arg(text);
+}
 
 } // namespace
+
+bool TfrmMain::confirmReplacingSavedConfiguration() {
+    // A file this run loaded or saved, unchanged since, is the user's own work of this run: replaced without a word.
+    const std::optional<SavedConfigurationSummary> saved = SummarizeConfiguration(m_folders.userDir);
+    if (!saved || saved->stamp == m_knownSettingsFile) {
+        return true;
+    }
+    const QDateTime when = QDateTime::fromMSecsSinceEpoch(
+        std::chrono::duration_cast<std::chrono::milliseconds>(saved->saved.time_since_epoch()).count());
+    const QString question =
+        QStringLiteral("Replace the saved configuration?\n\nsettings.dat holds %1, saved %2. Saving replaces it "
+                       "with the inputs shown now; the file it replaces is kept as settings.dat.bak.")
+            .arg(shownTitle(saved->title), QLocale().toString(when, QLocale::LongFormat));
+    enum Answer { Replace, Cancel };
+    return msgMain->ask(MessageBox::Kind::Question, question, {QStringLiteral("Replace"), QStringLiteral("Cancel")},
+                        Cancel) == Replace;
+}
 
 void TfrmMain::btnLoadClick() {
     // The whole file is read and converted before any input changes: a bad entry throws here and the
@@ -30,12 +65,20 @@ void TfrmMain::btnLoadClick() {
         msgMain->show(MessageBox::Kind::Information, ToQString(kNoConfigurationMessage));
         return;
     }
+    // Asked only once the file has loaded: a file that does not load changes nothing anyway.
+    enum Answer { Load, Cancel };
+    if (hasUnsavedInputs() && msgMain->ask(MessageBox::Kind::Question, kReplaceUnsavedQuestion,
+                                           {QStringLiteral("Load"), QStringLiteral("Cancel")}, Cancel) != Load) {
+        return;
+    }
+    const std::optional<SettingsFileStamp> stamp = StampOfConfiguration(m_folders.userDir);
     applySettings(loaded->settings);
     const TPageSettings shown = readSettings();
     // What the boxes show now stands for the file's entries: an entry nobody edits is saved with its bytes.
     loaded->origin.setShownTexts(shown);
     m_settingsOrigin = std::move(loaded->origin);
     m_storedInputs = shown;
+    m_knownSettingsFile = stamp;
     if (pageIndex() == kLastPage) {
         m_lastPage->lstPageCheckRefresh();
     }
@@ -48,9 +91,13 @@ void TfrmMain::btnLoadClick() {
 
 void TfrmMain::btnSaveClick() {
     EnsureUserFolder(m_folders);
+    if (!confirmReplacingSavedConfiguration()) {
+        return;
+    }
     const TPageSettings saved = readSettings();
     m_settingsOrigin = SaveConfiguration(m_folders.userDir, saved, m_settingsOrigin);
     m_storedInputs = saved;
+    m_knownSettingsFile = StampOfConfiguration(m_folders.userDir);
     msgMain->show(MessageBox::Kind::Information, ToQString(kConfigurationSavedMessage));
 }
 
@@ -83,10 +130,13 @@ bool TfrmMain::FormCloseQuery() {
         return true;
     }
     enum Answer { Save, Discard, Cancel };
-    const int answer = msgMain->ask(MessageBox::Kind::Information, kSaveBeforeClosingQuestion,
-                                    {QStringLiteral("Save"), QStringLiteral("Discard"), QStringLiteral("Cancel")});
+    const int answer =
+        msgMain->ask(MessageBox::Kind::Question, kSaveBeforeClosingQuestion,
+                     {QStringLiteral("Save"), QStringLiteral("Discard"), QStringLiteral("Cancel")}, Save);
     if (answer == Save) {
         btnSaveClick();
+        // A save the user called off when asked about replacing another settings.dat keeps the window open.
+        return !hasUnsavedInputs();
     }
     return answer != Cancel;
 }

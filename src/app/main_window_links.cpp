@@ -21,10 +21,9 @@ void TfrmMain::btnHelpClick() {
         m_manualAddress = pageServer().addPage(kManualFileName, ReadFileBytes(ManualFile(m_folders)));
     }
     if (!m_launcher->openInBrowser(m_manualAddress)) {
-        msgMain->show(MessageBox::Kind::Information,
-                      ToQString("No web browser could be started to show the manual. Open this address in your "
-                                "browser to read it:\n" +
-                                m_manualAddress));
+        msgMain->showAddress(QStringLiteral("No web browser could be started to show the manual. Open this address "
+                                            "in your browser to read it:"),
+                             ToQString(m_manualAddress));
     }
 }
 

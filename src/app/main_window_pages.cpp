@@ -116,20 +116,31 @@ bool TfrmMain::confirmPublishDespiteFindings(std::string_view page, const TPageS
         return true;
     }
     QString broken;
+    std::optional<PageFinding> first;
     // Step 4's findings when they are those of the code as it stands; else the form check runs here.
     const std::shared_ptr<const CheckedFormCode> form = m_formCodeStep->lastCheck();
     for (const PageFinding& finding : form ? CheckPage(page, inputs, *form) : CheckPage(page, inputs)) {
         if (finding.severity == FindingSeverity::PageBroken) {
             broken += QStringLiteral("\n\n") + ToQString(finding.message);
+            if (!first) {
+                first = finding;
+            }
         }
     }
-    if (broken.isEmpty()) {
+    if (!first) {
         return true;
     }
-    return msgMain->ask(MessageBox::Kind::Error,
-                        QStringLiteral("The page check found what would break the page:") + broken +
-                            QStringLiteral("\n\nPublish it all the same?"),
-                        {QStringLiteral("Publish"), QStringLiteral("Cancel")}) == 0;
+    // Enter goes to what to mend: publishing a broken page takes a deliberate choice.
+    enum Answer { GoToFinding, Publish, Cancel };
+    const int answer = msgMain->ask(
+        MessageBox::Kind::Question,
+        QStringLiteral("The page check found what would break the page:") + broken +
+            QStringLiteral("\n\nPublish it all the same?"),
+        {QStringLiteral("Go to the finding"), QStringLiteral("Publish"), QStringLiteral("Cancel")}, GoToFinding);
+    if (answer == GoToFinding) {
+        m_lastPage->goToFinding(*first);
+    }
+    return answer == Publish;
 }
 
 } // namespace optiloom

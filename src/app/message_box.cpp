@@ -1,9 +1,15 @@
 #include "message_box.h"
 
+#include <QClipboard>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QGuiApplication>
 #include <QInputDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QVBoxLayout>
 #include <QWidget>
 
 namespace optiloom {
@@ -25,18 +31,49 @@ MessageBox::PasswordHook& passwordHook() {
     return hook;
 }
 
+QMessageBox::Icon iconOf(Prompter::Kind kind) {
+    switch (kind) {
+    case Prompter::Kind::Information:
+        return QMessageBox::Information;
+    case Prompter::Kind::Error:
+        return QMessageBox::Critical;
+    case Prompter::Kind::Question:
+        break;
+    }
+    return QMessageBox::Question;
+}
+
 } // namespace
 
 MessageBox::MessageBox(QWidget* owner)
     : QObject(owner), m_owner(owner), m_informationCaption(QStringLiteral("Information")),
-      m_errorCaption(QStringLiteral("Error")), m_okText(QStringLiteral("OK")) {}
+      m_errorCaption(QStringLiteral("Error")), m_questionCaption(QStringLiteral("Question")),
+      m_okText(QStringLiteral("OK")) {}
 
 QString MessageBox::caption(Kind kind) const {
-    return kind == Kind::Information ? m_informationCaption : m_errorCaption;
+    switch (kind) {
+    case Kind::Information:
+        return m_informationCaption;
+    case Kind::Error:
+        return m_errorCaption;
+    case Kind::Question:
+        break;
+    }
+    return m_questionCaption;
 }
 
 void MessageBox::setCaption(Kind kind, const QString& caption) {
-    (kind == Kind::Information ? m_informationCaption : m_errorCaption) = caption;
+    switch (kind) {
+    case Kind::Information:
+        m_informationCaption = caption;
+        return;
+    case Kind::Error:
+        m_errorCaption = caption;
+        return;
+    case Kind::Question:
+        m_questionCaption = caption;
+        return;
+    }
 }
 
 void MessageBox::setTestHook(TestHook hook) {
@@ -51,7 +88,7 @@ void MessageBox::setPasswordHook(PasswordHook hook) {
     passwordHook() = std::move(hook);
 }
 
-int MessageBox::ask(Kind kind, const QString& text, const QStringList& buttons) const {
+int MessageBox::ask(Kind kind, const QString& text, const QStringList& buttons, int defaultButton) const {
     if (testHook()) {
         testHook()(kind, caption(kind), text);
     }
@@ -61,15 +98,14 @@ int MessageBox::ask(Kind kind, const QString& text, const QStringList& buttons) 
     if (testHook() || buttons.isEmpty()) {
         return static_cast<int>(buttons.size()) - 1;
     }
-    QMessageBox box(kind == Kind::Information ? QMessageBox::Information : QMessageBox::Critical, caption(kind), text,
-                    QMessageBox::NoButton, m_owner);
+    QMessageBox box(iconOf(kind), caption(kind), text, QMessageBox::NoButton, m_owner);
     box.setTextFormat(Qt::PlainText);
     box.setAttribute(Qt::WA_WindowPropagation); // the window's font and palette, not the desktop's
     QList<QPushButton*> added;
     for (const QString& label : buttons) {
         added.append(box.addButton(label, added.isEmpty() ? QMessageBox::AcceptRole : QMessageBox::RejectRole));
     }
-    box.setDefaultButton(added.front());
+    box.setDefaultButton(added.value(defaultButton, added.front()));
     box.setEscapeButton(added.back());
     box.exec();
     const auto pressed = added.indexOf(qobject_cast<QPushButton*>(box.clickedButton()));
@@ -97,13 +133,47 @@ std::optional<QString> MessageBox::askPassword(const QString& text) const {
     return dialog.textValue();
 }
 
+void MessageBox::showAddress(const QString& text, const QString& address) const {
+    if (testHook()) {
+        testHook()(Kind::Information, caption(Kind::Information), text + QLatin1Char('\n') + address);
+        return;
+    }
+    QDialog box(m_owner);
+    box.setObjectName(QStringLiteral("dlgAddress"));
+    box.setAttribute(Qt::WA_WindowPropagation);
+    box.setWindowTitle(caption(Kind::Information));
+    auto* lblAddressText = new QLabel(text, &box);
+    lblAddressText->setTextFormat(Qt::PlainText);
+    lblAddressText->setWordWrap(true);
+    auto* edtAddress = new QLineEdit(address, &box);
+    edtAddress->setObjectName(QStringLiteral("edtAddress"));
+    edtAddress->setReadOnly(true);
+    edtAddress->setAccessibleName(QStringLiteral("Address"));
+    edtAddress->setMinimumWidth(edtAddress->fontMetrics().horizontalAdvance(address) + 16);
+    auto* buttons = new QDialogButtonBox(&box);
+    QPushButton* copy = buttons->addButton(QStringLiteral("Copy"), QDialogButtonBox::ActionRole);
+    copy->setObjectName(QStringLiteral("btnAddressCopy"));
+    copy->setAutoDefault(false);
+    QPushButton* close = buttons->addButton(QStringLiteral("Close"), QDialogButtonBox::RejectRole);
+    close->setObjectName(QStringLiteral("btnAddressClose"));
+    close->setDefault(true);
+    QObject::connect(copy, &QPushButton::clicked, &box, [address] { QGuiApplication::clipboard()->setText(address); });
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &box, &QDialog::reject);
+    auto* layout = new QVBoxLayout(&box);
+    layout->addWidget(lblAddressText);
+    layout->addWidget(edtAddress);
+    layout->addWidget(buttons);
+    edtAddress->selectAll();
+    edtAddress->setFocus(Qt::OtherFocusReason);
+    box.exec();
+}
+
 void MessageBox::show(Kind kind, const QString& text) const {
     if (testHook()) {
         testHook()(kind, caption(kind), text);
         return;
     }
-    QMessageBox box(kind == Kind::Information ? QMessageBox::Information : QMessageBox::Critical, caption(kind), text,
-                    QMessageBox::NoButton, m_owner);
+    QMessageBox box(iconOf(kind), caption(kind), text, QMessageBox::NoButton, m_owner);
     box.setTextFormat(Qt::PlainText);
     box.setAttribute(Qt::WA_WindowPropagation);
     QPushButton* ok = box.addButton(m_okText, QMessageBox::AcceptRole);

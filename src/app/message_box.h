@@ -16,13 +16,15 @@ namespace optiloom {
 // stand-in that reads the text and answers it.
 class Prompter {
 public:
-    enum class Kind { Information, Error };
+    // A question is captioned as one whatever it is about: a caption "Error" over a choice reads as a failure.
+    enum class Kind { Information, Error, Question };
     virtual ~Prompter() = default;
 
     // A message with a single OK button.
     virtual void show(Kind kind, const QString& text) const = 0;
-    // A question with these buttons; the index of the button pressed (the last one when the box is closed).
-    virtual int ask(Kind kind, const QString& text, const QStringList& buttons) const = 0;
+    // A question with these buttons, defaultButton the one Enter presses; the index of the button pressed (the last
+    // one when the box is closed). The default is the button that changes nothing and throws nothing away.
+    virtual int ask(Kind kind, const QString& text, const QStringList& buttons, int defaultButton) const = 0;
     // A password, typed hidden; nullopt when the user cancels.
     virtual std::optional<QString> askPassword(const QString& text) const = 0;
 };
@@ -39,10 +41,15 @@ public:
     // button at once); returns when the user has closed the box, or at once when a test hook is set.
     void show(Kind kind, const QString& text) const override;
 
-    // Shows the text with the given buttons, the first the default and the last the escape button; returns the
+    // Shows the text and, below it, the address in a field that can be selected, with Copy (the address to the
+    // clipboard) and Close (default and escape); returns when the box is closed. A test hook gets the text and the
+    // address on a line of its own.
+    void showAddress(const QString& text, const QString& address) const;
+
+    // Shows the text with the given buttons, defaultButton the default and the last the escape button; returns the
     // index of the button pressed. With an answer hook set, the hook answers; with only a test hook set, the
     // text goes to it and the last button is the answer.
-    int ask(Kind kind, const QString& text, const QStringList& buttons) const override;
+    int ask(Kind kind, const QString& text, const QStringList& buttons, int defaultButton) const override;
 
     // Asks for a password in a box that hides what is typed; nullopt when the user cancels. With a password hook
     // set, the hook answers; with only a test hook set, the text goes to it and the answer is nullopt.
@@ -66,6 +73,7 @@ private:
     QWidget* m_owner;
     QString m_informationCaption;
     QString m_errorCaption;
+    QString m_questionCaption;
     QString m_okText;
 };
 

@@ -31,7 +31,7 @@ std::string_view kindName(FieldKind kind) {
     case FieldKind::Text:
         return "text; a trailing CR LF is dropped in the page";
     case FieldKind::Colour:
-        return "colour #RRGGBB; one the colour list lacks reads as #000000";
+        return "colour #RRGGBB or a colour list name (clNavy), used as it is";
     case FieldKind::Font:
         return "font name, matched against the installed fonts";
     case FieldKind::Size:
@@ -296,7 +296,7 @@ std::string GenerateHelp() {
     --preview, publishing failed; the reason on standard error); 2 bad usage
     or a value that does not convert.
     Example:
-        optiloom-cli generate --template Offer --set Title="Free report" --set HColor=#FF0000 \
+        optiloom-cli generate --template "Free Report" --set Title="Free report" --set HColor=#FF0000 \
             --set Bullet1="Ten tips" --set Filename=report.htm
 )";
 }

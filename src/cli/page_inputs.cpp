@@ -3,6 +3,7 @@
 #include "cli_support.h"
 
 #include "compose/template_catalogue.h"
+#include "settings/colors.h"
 #include "settings/settings_fields.h"
 #include "utils/errors.h"
 #include "utils/file_io.h"
@@ -43,6 +44,18 @@ const SettingsField& applyAssignment(TPageSettings& settings, const std::string&
     if (field == nullptr) {
         throw UsageError(command + ": unknown key \"" + key + "\" in --set (see optiloom-cli generate --help)");
     }
+    // A settings file's colour entry is read leniently (a short text gives a shifted value); a colour typed here is
+    // one the user means exactly, so anything but a whole colour is refused.
+    if (field->kind == FieldKind::Colour) {
+        const std::optional<TColor> colour = ParseColorChoice(value);
+        if (!colour) {
+            throw UsageError(command + ": invalid value \"" + value + "\" for " + std::string(field->key) +
+                             ": a colour is #RRGGBB (six hexadecimal digits) or a name of the colour list, such as "
+                             "clNavy");
+        }
+        settings.*field->colour = *colour;
+        return *field;
+    }
     try {
         static const FontList noFonts;
         ApplyFieldValue(settings, *field, value, field->kind == FieldKind::Font ? fonts.get() : noFonts);
@@ -54,6 +67,12 @@ const SettingsField& applyAssignment(TPageSettings& settings, const std::string&
 }
 
 } // namespace
+
+const SettingsField& ApplyPageAssignment(TPageSettings& settings, const std::string& assignment, bool raw,
+                                         std::string_view command) {
+    LazyFonts fonts;
+    return applyAssignment(settings, assignment, raw, fonts, std::string(command));
+}
 
 LoadedSettingsFile BuildPageSettings(const PageInputOptions& options, const AppFolders& folders,
                                      std::string_view commandName, std::ostream& err) {

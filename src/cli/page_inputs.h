@@ -25,6 +25,11 @@ struct PageInputOptions {
 // file names that is not installed is warned of on err and the first listed is used. A value that does not
 // convert, an unknown key or a bad settings file is a UsageError whose message starts with the command's name; no
 // template at all is an Error.
+// Applies one "KEY=VALUE" assignment to settings by the field's rules, as --set does (the value read by the encoding
+// rule unless raw); gives the field set. UsageError, starting with the command's name, for a bad assignment.
+const SettingsField& ApplyPageAssignment(TPageSettings& settings, const std::string& assignment, bool raw,
+                                         std::string_view command);
+
 LoadedSettingsFile BuildPageSettings(const PageInputOptions& options, const AppFolders& folders,
                                      std::string_view command, std::ostream& err);
 

@@ -65,6 +65,11 @@ void chooseLogin(const PublishOptions& options, PublishRequest& request, SecretS
         source.typed = request.password;
         return;
     }
+    if (options.noKeyring) {
+        request.askSecret = askOnStdin;
+        request.agentWithoutPassword = sftp;
+        return;
+    }
     source.keyring = std::make_unique<KeyringLookup>(request.destination);
     request.askSecret = [&options, &source, &out, &err, askOnStdin](SecretKind kind) -> std::optional<std::string> {
         if (kind == SecretKind::Password) {
@@ -200,15 +205,18 @@ void sayTested(const PublishOptions& options, const PublishRequest& request, con
 constexpr std::chrono::seconds kKeyringStoreLimit{60};
 
 // Run after the outcome is told, so a keyring that asks or never answers holds up nothing the user waits for.
-void keepPassword(const PublishOptions& options, const PublishRequest& request, const SecretSource& source,
-                  std::ostream& out, std::ostream& err) {
+void keepPassword(const PublishOptions& options, const PublishRequest& request, SecretSource& source, std::ostream& out,
+                  std::ostream& err) {
+
     if (!options.savePassword || request.auth != SshAuth::Password || source.typed.empty()) {
         return;
     }
     try {
         StoreKeyringPasswordWithin(request.destination, source.typed, kKeyringStoreLimit, StopRequested);
     } catch (const KeyringError& error) {
-        if (options.machineReadable) {
+        // A keyring whose prompt the user refused: the program driving this run hears it, once.
+        if (options.machineReadable && !source.toldNoKeyring) {
+            source.toldNoKeyring = true;
             PrintRecord(out, {HelperRecordKind::NoKeyring, 0, 0, {}, {}});
         }
         err << kProgramName << ": " << EscapeRecordText(error.what()) << "; the password was not kept\n";

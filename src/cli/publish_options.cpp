@@ -102,6 +102,9 @@ bool ReadPublishOption(ArgReader& reader, PublishOptions& options) {
     } else if (reader.isOption("--save-password")) {
         reader.noValue();
         options.savePassword = true;
+    } else if (reader.isOption("--no-keyring")) {
+        reader.noValue();
+        options.noKeyring = true;
     } else if (reader.isOption("--machine-readable")) {
         reader.noValue();
         options.machineReadable = true;
@@ -151,6 +154,9 @@ void CheckPublishOptions(const PublishOptions& options, std::string_view command
     }
     if (options.savePassword && !options.passwordStdin && !options.askStdin) {
         throw UsageError(prefix + "--save-password keeps the password given with --password-stdin or --ask-stdin");
+    }
+    if (options.savePassword && options.noKeyring) {
+        throw UsageError(prefix + "--save-password and --no-keyring exclude each other");
     }
     if (options.passwordStdin && options.askStdin) {
         throw UsageError(prefix + "--password-stdin and --ask-stdin exclude each other");
@@ -256,6 +262,7 @@ std::string PublishOptionsHelp() {
                           comes from the desktop's keyring (see "optiloom-cli password"), and SFTP
                           without a kept password uses a running ssh-agent
     --save-password       keep the password given on standard input in the keyring once it worked
+    --no-keyring          neither read nor keep the password in the desktop's keyring
     --ask-stdin           for programs driving optiloom-cli: when a password or a key's passphrase
                           is needed (and the keyring has none), print "need password" or "need
                           passphrase" and read it from the next line of standard input

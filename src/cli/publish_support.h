@@ -31,6 +31,8 @@ struct PublishOptions {
     std::optional<std::string> pinCert;
     bool passwordStdin = false;
     bool savePassword = false;
+    // The desktop's keyring is neither read nor written: a program that found it refused asks it no more.
+    bool noKeyring = false;
     bool machineReadable = false;
     bool askStdin = false;
     std::optional<long> timeout;

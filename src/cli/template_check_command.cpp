@@ -14,9 +14,12 @@ std::string TemplateCheckHelp() {
     exactly as the generator removes it for an empty bullet, a placeholder the template does not
     use, no preview picture NAME.jpg of at most 400 x 290 beside it, no <meta charset>, no viewport
     meta tag, no <!DOCTYPE html> first, no lang on <html>, %%TITLE%% outside <title>, %%METATAGS%%
-    outside the head, and a comment, <style>, <script>, <title> or <textarea> left open.
+    outside the head, a comment, <style>, <script>, <title> or <textarea> left open, and a background
+    declaration <meta name="optiloom:backgrounds"> that cannot be read (a colour that is not
+    #RRGGBB, a part other than headline, introduction or bullets, a part named twice).
     --bundled   also the rules of the bundled templates: printable ASCII only, nothing loaded from
-                another host, a favicon that needs no request, a media query for small screens
+                another host, a favicon that needs no request, a media query for small screens, a
+                background declaration naming a colour for each of the three parts
     Exit status: 0 no problem; 3 problems found; 1 a file cannot be read; 2 bad usage.
 )";
 }

@@ -1,14 +1,18 @@
 // optiloom-cli templates preview: the picture the template list shows, taken of the template filled with samples.
 #include "cli_support.h"
 #include "commands.h"
+#include "page_inputs.h"
 
 #include "compose/page_generator.h"
 #include "compose/page_texts.h"
 #include "compose/template_catalogue.h"
 #include "desktop/child_process.h"
+#include "html/template_backgrounds.h"
+#include "pagecheck/color_contrast.h"
 #include "utils/errors.h"
 #include "utils/file_io.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -65,6 +69,24 @@ private:
     std::filesystem::path m_path;
 };
 
+// The samples' text colours, each part black or white, whichever reads better on every background the template
+// declares for it; black where it declares none.
+void readableSampleColours(std::string_view templateBytes, TPageSettings& settings) {
+    const BackgroundDeclaration declaration = ReadBackgroundDeclaration(templateBytes);
+    constexpr Rgb kBlack{0, 0, 0};
+    constexpr Rgb kWhite{255, 255, 255};
+    TColor* const colours[] = {&settings.cbxHColor, &settings.cbxIColor, &settings.cbxBColor};
+    for (TextPart part : kTextParts) {
+        double onBlack = 100;
+        double onWhite = 100;
+        for (const Rgb& behind : declaration.of(part)) {
+            onBlack = std::min(onBlack, ContrastRatio(kBlack, behind));
+            onWhite = std::min(onWhite, ContrastRatio(kWhite, behind));
+        }
+        *colours[static_cast<size_t>(part)] = onWhite > onBlack ? 0x00FFFFFFu : 0x00000000u;
+    }
+}
+
 void runTool(const std::filesystem::path& tool, const std::vector<std::string>& args) {
     if (const int status = RunProgram(tool, args, kToolDeadline); status != 0) {
         throw Error(tool.filename().string() + " failed (exit status " + std::to_string(status) + ")");
@@ -74,12 +96,15 @@ void runTool(const std::filesystem::path& tool, const std::vector<std::string>& 
 } // namespace
 
 std::string TemplatePreviewHelp() {
-    return R"(optiloom-cli templates preview FILE [--output JPG]
+    return R"(optiloom-cli templates preview FILE [--set KEY=VALUE]... [--output JPG]
     Makes the preview picture of the template FILE (NAME.tem): the template filled with sample texts,
     taken at 1200 x 870 by Chromium (headless) and shrunk to 400 x 290 by ImageMagick, written as
     NAME.jpg beside it (NAME as the template list shows it), replacing one that is there.
     Needs the Debian packages chromium and imagemagick.
-    --output JPG   write the picture to JPG instead
+    --set KEY=VALUE  set an input as generate --set does, over the samples (repeatable); the
+                     samples' texts are black, or white where the template's background
+                     declaration names backgrounds white reads better on
+    --output JPG     write the picture to JPG instead
     Exit status: 0 written; 1 the template cannot be read, a tool is missing or fails; 2 bad usage.
 )";
 }
@@ -87,11 +112,17 @@ std::string TemplatePreviewHelp() {
 int RunTemplatePreviewCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
     std::optional<std::string> file;
     std::optional<std::string> output;
+    std::vector<std::string> assignments;
     ArgReader reader(args);
     while (!reader.done()) {
         const std::string& arg = reader.next();
         if (reader.isOption("--output")) {
             output = reader.value();
+        } else if (reader.isOption("--set")) {
+            // Checked at once: bad usage is said before the tools are looked for.
+            assignments.push_back(reader.value());
+            TPageSettings probe;
+            ApplyPageAssignment(probe, assignments.back(), false, "templates preview");
         } else if (reader.isOption("--help") || reader.isOption("-h")) {
             out << TemplatePreviewHelp();
             return kExitOk;
@@ -120,8 +151,13 @@ int RunTemplatePreviewCommand(const std::vector<std::string>& args, std::ostream
                                    missing);
     }
     const std::string templateBytes = ReadFileBytes(source);
+    TPageSettings settings = sampleSettings();
+    readableSampleColours(templateBytes, settings);
+    for (const std::string& assignment : assignments) {
+        ApplyPageAssignment(settings, assignment, false, "templates preview");
+    }
     const std::string page =
-        GeneratePage(templateBytes, PageTextsInEncoding(sampleSettings(), DetectPageEncoding(templateBytes)));
+        GeneratePage(templateBytes, PageTextsInEncoding(settings, DetectPageEncoding(templateBytes)));
     WorkFolder work;
     const std::filesystem::path html = work.path() / "page.html";
     const std::filesystem::path png = work.path() / "page.png";

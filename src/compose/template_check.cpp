@@ -1,5 +1,6 @@
 #include "template_check.h"
 
+#include "html/template_backgrounds.h"
 #include "imaging/jpeg_decoder.h"
 #include "page_generator.h"
 #include "template_catalogue.h"
@@ -285,6 +286,33 @@ void checkBundledRules(const std::filesystem::path& path, const std::string& tex
     }
 }
 
+// The page check judges the texts' contrast on the backgrounds the template declares: a declaration it cannot read
+// is no declaration, and the bundled templates declare every part.
+void checkBackgrounds(const std::string& text, bool required, std::vector<std::string>& problems) {
+    const BackgroundDeclaration declaration = ReadBackgroundDeclaration(text);
+    const std::string meta = "<meta name=\"" + std::string(kBackgroundsMetaName) + "\">";
+    if (!declaration.found) {
+        if (required) {
+            problems.push_back("has no background declaration " + meta +
+                               " naming the colours behind the headline, introduction and bullets: the page check "
+                               "cannot judge their contrast");
+        }
+        return;
+    }
+    if (!declaration.problem.empty()) {
+        problems.push_back("the background declaration " + meta + " cannot be read: " + declaration.problem);
+        return;
+    }
+    if (required) {
+        for (TextPart part : kTextParts) {
+            if (declaration.of(part).empty()) {
+                problems.push_back("the background declaration " + meta + " names no colour for the " +
+                                   std::string(TextPartKey(part)));
+            }
+        }
+    }
+}
+
 void checkName(const std::filesystem::path& path, std::vector<std::string>& problems) {
     const std::string file = path.filename().string();
     const std::string listed = TemplateNameFromFile(file);
@@ -367,6 +395,7 @@ std::vector<std::string> CheckTemplateFile(const std::filesystem::path& path, co
     checkPlaceholders(text, problems);
     checkSlots(text, problems);
     checkHtml(text, problems);
+    checkBackgrounds(text, options.bundledRules, problems);
     if (options.bundledRules) {
         checkBundledRules(path, text, problems);
     }

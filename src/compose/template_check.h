@@ -1,5 +1,6 @@
 // What a template author is told about a template file: placeholders the generator does not know or never sees,
-// bullets that cannot vanish, a missing preview, and HTML a browser would not read as meant.
+// bullets that cannot vanish, a missing preview, HTML a browser would not read as meant, and a background
+// declaration that cannot be read (or, for the bundled templates, is missing).
 #pragma once
 
 #include <filesystem>
@@ -20,7 +21,7 @@ std::vector<std::string> UnknownPlaceholders(std::string_view templateBytes);
 struct TemplateCheckOptions {
     // Also the rules the bundled templates keep: printable ASCII only, nothing loaded from another host, a favicon
     // that needs no request, a media query for small screens, a picture slot, a thank-you layout with a download
-    // slot, not named "Template 1".
+    // slot, not named "Template 1", a background declaration naming a colour for each of the three parts.
     bool bundledRules = false;
 };
 

@@ -8,6 +8,7 @@
 #include "utils/text_lines.h"
 
 #include <array>
+#include <limits>
 
 namespace optiloom {
 
@@ -251,7 +252,52 @@ SettingsFileOrigin SaveSettingsFile(const std::filesystem::path& file, const TPa
 
 SettingsFileOrigin SaveConfiguration(const std::filesystem::path& appDir, const TPageSettings& settings,
                                      const SettingsFileOrigin& origin) {
-    return SaveSettingsFile(ResolveNoCase(appDir, kSettingsFileName), settings, origin);
+    const std::filesystem::path file = ResolveNoCase(appDir, kSettingsFileName);
+    // Refused before the copy is made: a save that cannot be written leaves both files as they were.
+    refuseNul(settings);
+    if (IsExistingFile(file)) {
+        // Whatever its size: a file too large to load is still the user's.
+        WriteFileAtomic(ResolveNoCase(appDir, kSettingsBackupFileName),
+                        ReadFileBytes(file, std::numeric_limits<std::uintmax_t>::max()));
+    }
+    return SaveSettingsFile(file, settings, origin);
+}
+
+std::optional<SettingsFileStamp> StampOfConfiguration(const std::filesystem::path& appDir) {
+    const std::filesystem::path file = ResolveNoCase(appDir, kSettingsFileName);
+    if (!IsExistingFile(file)) {
+        return std::nullopt;
+    }
+    std::error_code error;
+    SettingsFileStamp stamp;
+    stamp.modified = std::filesystem::last_write_time(file, error);
+    if (!error) {
+        stamp.size = std::filesystem::file_size(file, error);
+    }
+    if (error) {
+        throw FileError("Cannot examine file", file, error.message());
+    }
+    return stamp;
+}
+
+std::optional<SavedConfigurationSummary> SummarizeConfiguration(const std::filesystem::path& appDir) {
+    const std::optional<SettingsFileStamp> stamp = StampOfConfiguration(appDir);
+    if (!stamp) {
+        return std::nullopt;
+    }
+    // The title is the first entry: the file's start holds it, however large the rest (a file too large to load
+    // is still replaced, and asked about first).
+    constexpr size_t kTitleSearchBytes = 64 * 1024;
+    const std::string bytes = ReadFileStart(ResolveNoCase(appDir, kSettingsFileName), kTitleSearchBytes);
+    const std::string_view read = std::string_view(bytes).substr(0, bytes.find('\0'));
+    TaggedText remaining(NormalizeLineBreaks(read));
+    const std::string_view title = remaining.ExtractTagged(openTag("Title"), closeTag("Title"));
+    SavedConfigurationSummary summary;
+    summary.stamp = *stamp;
+    summary.saved = std::chrono::time_point_cast<std::chrono::system_clock::duration>(
+        std::chrono::file_clock::to_sys(stamp->modified));
+    summary.title = DecodeText(title, DetectEncoding(read));
+    return summary;
 }
 
 std::optional<LoadedSettingsFile> LoadConfigurationFile(const std::filesystem::path& appDir,

@@ -7,6 +7,7 @@
 #include "utils/text_encoding.h"
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -17,6 +18,8 @@
 namespace optiloom {
 
 inline constexpr std::string_view kSettingsFileName = "settings.dat";
+// Where a save keeps the file it replaces, so one save too many loses nothing.
+inline constexpr std::string_view kSettingsBackupFileName = "settings.dat.bak";
 
 // Thirty entries hold a few pages of text and one form's code; a bigger file is no settings file and
 // is refused before it is read into memory (loading keeps about four copies of it).
@@ -97,7 +100,9 @@ void SaveSettingsFile(const std::filesystem::path& file, const TPageSettings& se
 SettingsFileOrigin SaveSettingsFile(const std::filesystem::path& file, const TPageSettings& settings,
                                     const SettingsFileOrigin& origin);
 
-// SaveSettingsFile with origin to appDir's settings.dat, whatever the letter case of its existing name.
+// SaveSettingsFile with origin to appDir's settings.dat, whatever the letter case of its existing name. An existing
+// settings.dat is first copied whole and atomically to settings.dat.bak, replacing an older copy; when that copy
+// cannot be made, FileError names it and settings.dat stays as it was.
 SettingsFileOrigin SaveConfiguration(const std::filesystem::path& appDir, const TPageSettings& settings,
                                      const SettingsFileOrigin& origin = {});
 
@@ -107,6 +112,31 @@ SettingsFileOrigin SaveConfiguration(const std::filesystem::path& appDir, const 
 // bad value, always before anything is handed back.
 std::optional<TPageSettings> LoadConfiguration(const std::filesystem::path& appDir, const TPageSettings& current,
                                                const FontList& fonts);
+
+// Tells one state of a settings file from another: a save or another program's write changes it.
+struct SettingsFileStamp {
+    std::filesystem::file_time_type modified;
+    std::uintmax_t size = 0;
+    bool operator==(const SettingsFileStamp&) const = default;
+};
+
+// What a question about replacing appDir's settings.dat shows of it.
+struct SavedConfigurationSummary {
+    SettingsFileStamp stamp;
+    // When it was last written.
+    std::chrono::system_clock::time_point saved;
+    // Its Title entry as Unicode (UTF-8), empty when it has none.
+    std::string title;
+};
+
+// The state of appDir's settings.dat, or nothing when there is none (a folder or other non-file under that name
+// counts as none). Throws FileError when it cannot be examined.
+std::optional<SettingsFileStamp> StampOfConfiguration(const std::filesystem::path& appDir);
+
+// The summary of appDir's settings.dat, or nothing when there is none. The title is read from the file's start as a
+// load reads it, without converting any other entry, so a file that would not load still has one. Throws FileError
+// when it cannot be read.
+std::optional<SavedConfigurationSummary> SummarizeConfiguration(const std::filesystem::path& appDir);
 
 // LoadConfiguration with the file's origin (ReadSettingsFile).
 std::optional<LoadedSettingsFile> LoadConfigurationFile(const std::filesystem::path& appDir,

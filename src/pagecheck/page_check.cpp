@@ -65,7 +65,11 @@ std::string theNoun(TextPart part) {
 }
 
 std::string colourName(TColor choice) {
-    const int index = ColorIndexOf(ColorChoiceValue(choice));
+    const TColor shown = ColorChoiceValue(choice);
+    if (IsCustomColor(shown)) {
+        return ColorToHtml(shown);
+    }
+    const int index = ColorIndexOf(shown);
     return index < 0 ? std::string("no colour chosen") : std::string(kColorEntries[static_cast<size_t>(index)].name);
 }
 
@@ -134,10 +138,14 @@ void checkContrast(const PartLook& look, const BackgroundDeclaration& background
     if (ContrastPasses(ratio, required)) {
         return;
     }
-    std::string message = theNoun(look.part) + " colour " + colourName(look.color) + " (" + hexText(colour) +
-                          ") has a contrast of " + ratioText(ratio) + " on the template's background " +
-                          hexText(against) + "; " + std::to_string(ApplySizeRule(look.size)) + " px" +
-                          (look.bold ? " bold" : "") + " text needs " + requiredText(required) + ".";
+    // A custom colour's name is its hex text already.
+    const std::string named = IsCustomColor(ColorChoiceValue(look.color))
+                                  ? colourName(look.color)
+                                  : colourName(look.color) + " (" + hexText(colour) + ")";
+    std::string message = theNoun(look.part) + " colour " + named + " has a contrast of " + ratioText(ratio) +
+                          " on the template's background " + hexText(against) + "; " +
+                          std::to_string(ApplySizeRule(look.size)) + " px" + (look.bold ? " bold" : "") +
+                          " text needs " + requiredText(required) + ".";
     const int nearest = nearestPassingColour(colour, behind, required);
     if (nearest >= 0) {
         const ColorEntry& entry = kColorEntries[static_cast<size_t>(nearest)];

@@ -1,5 +1,7 @@
 #include "colors.h"
 
+#include <algorithm>
+
 namespace optiloom {
 
 const std::array<ColorEntry, kColorEntryCount> kColorEntries = {{
@@ -64,8 +66,26 @@ int ColorIndexOf(TColor value) {
     return -1;
 }
 
+bool IsCustomColor(TColor value) {
+    return (value >> 24) == 0 && ColorIndexOf(value) < 0;
+}
+
 TColor ColorChoiceValue(TColor value) {
-    return ColorIndexOf(value) >= 0 ? value : kNoColorSelected;
+    return ColorIndexOf(value) >= 0 || IsCustomColor(value) ? value : kNoColorSelected;
+}
+
+std::optional<TColor> ParseColorChoice(std::string_view text) {
+    for (const ColorEntry& entry : kColorEntries) {
+        if (EqualsIgnoreAsciiCase(text, entry.name)) {
+            return entry.value;
+        }
+    }
+    const std::string_view digits = text.starts_with('#') ? text.substr(1) : text;
+    if (digits.size() != 6 ||
+        !std::all_of(digits.begin(), digits.end(), [](char c) { return HexDigitValue(c) >= 0; })) {
+        return std::nullopt;
+    }
+    return HtmlToColor(digits);
 }
 
 } // namespace optiloom

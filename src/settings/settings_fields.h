@@ -51,8 +51,8 @@ bool SameKeyedValues(const TPageSettings& a, const TPageSettings& b);
 // "#RRGGBB" of what the choice reads, sizes in decimal, flags as "-1" or "0".
 std::string EncodeFieldValue(const TPageSettings& settings, const SettingsField& field);
 
-// Applies a value by the field's kind: colour text through HtmlToColor (the choice is left without a
-// selection when no entry has the colour), font through the font list (the shown name stays when
+// Applies a value by the field's kind: colour text through HtmlToColor (a colour no entry has is a custom
+// colour, used as it is), font through the font list (the shown name stays when
 // nothing matches), size as a whole number then the size rule, flag as a number or True/False.
 // Throws ConversionError, leaving settings unchanged.
 void ApplyFieldValue(TPageSettings& settings, const SettingsField& field, std::string_view value,

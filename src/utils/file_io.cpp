@@ -173,6 +173,23 @@ void RequireNameWithoutNul(const fs::path& path, const char* action) {
     }
 }
 
+namespace {
+
+// One read of up to size bytes into into, retried when a signal interrupts it; 0 at the end of the file.
+size_t readOnce(int fd, const fs::path& path, char* into, size_t size) {
+    for (;;) {
+        const ssize_t n = ::read(fd, into, size);
+        if (n >= 0) {
+            return static_cast<size_t>(n);
+        }
+        if (errno != EINTR) {
+            throw FileError("Cannot read file", path, SystemReason(errno));
+        }
+    }
+}
+
+} // namespace
+
 std::string ReadFileBytes(const fs::path& path, std::uintmax_t maxBytes) {
     RequireNameWithoutNul(path, "Cannot open file");
     Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
@@ -194,22 +211,30 @@ std::string ReadFileBytes(const fs::path& path, std::uintmax_t maxBytes) {
         bytes.reserve(static_cast<size_t>(info.st_size));
     }
     char buffer[65536];
-    for (;;) {
-        const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            throw FileError("Cannot read file", path, SystemReason(errno));
+    while (const size_t n = readOnce(fd.get(), path, buffer, sizeof buffer)) {
+        if (bytes.size() + n > maxBytes) {
+            throw tooLarge();
         }
+        bytes.append(buffer, n);
+    }
+    return bytes;
+}
+
+std::string ReadFileStart(const fs::path& path, std::size_t maxBytes) {
+    Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (fd.get() < 0) {
+        throw FileError("Cannot open file", path, SystemReason(errno));
+    }
+    std::string bytes(maxBytes, '\0');
+    size_t have = 0;
+    while (have < maxBytes) {
+        const size_t n = readOnce(fd.get(), path, bytes.data() + have, maxBytes - have);
         if (n == 0) {
             break;
         }
-        if (bytes.size() + static_cast<size_t>(n) > maxBytes) {
-            throw tooLarge();
-        }
-        bytes.append(buffer, static_cast<size_t>(n));
+        have += n;
     }
+    bytes.resize(have);
     return bytes;
 }
 

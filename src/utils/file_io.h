@@ -23,6 +23,9 @@ void RequireNameWithoutNul(const std::filesystem::path& path, const char* action
 
 std::string ReadFileBytes(const std::filesystem::path& path, std::uintmax_t maxBytes = kMaxTextFileBytes);
 
+// The file's first bytes, at most maxBytes of them (all of a shorter file); throws FileError (path and reason).
+std::string ReadFileStart(const std::filesystem::path& path, std::size_t maxBytes);
+
 // Writes bytes to a temporary file beside the target, flushes it to disk and renames it over the target.
 // The new file keeps the replaced file's permission bits, and its owner and group where allowed. A target that
 // is a symbolic link stays one: the file at the end of its chain is replaced, with the temporary file beside it.
@@ -52,7 +55,8 @@ void ReplaceFolderAtomic(const std::filesystem::path& target,
                          const std::function<void(const std::filesystem::path& folder)>& fill);
 
 // Removes the folder target with everything in it; nothing happens when there is none or when target is no
-// folder (a link is not followed). FileError names what could not be removed.
+// folder (a link is not followed). FileError names what could not be removed, and refuses a name holding a NUL
+// (the system would read it cut short, naming a folder above it).
 void RemoveFolder(const std::filesystem::path& target);
 
 // base / relative, where each component of relative that does not exist under its exact name is

@@ -61,7 +61,9 @@ const GeneratorRow kGeneratorRows[] = {
          s.cbxBColor = 0xFF00000Fu;
      },
      "#FF0000 #0000FF #0F0000\r\n"},
-    {"colourNoChoiceHas_readsAsNoSelection", "%%HCOLOR%%", [](TPageSettings& s) { s.cbxHColor = 0x00123456u; },
+    {"colourNoChoiceHas_isUsedAsItIs", "%%HCOLOR%%", [](TPageSettings& s) { s.cbxHColor = 0x00123456u; },
+     "#563412\r\n"},
+    {"noColourAtAll_readsAsNoSelection", "%%HCOLOR%%", [](TPageSettings& s) { s.cbxHColor = 0x01123456u; },
      "#000000\r\n"},
     {"sizes_asPlainDecimal", "%%HSIZE%%|%%ISIZE%%|%%BSIZE%%",
      [](TPageSettings& s) {

@@ -123,7 +123,26 @@ INSTANTIATE_TEST_SUITE_P(
                   "is a second thank-you layout: only the first is used"},
         CheckCase{"pictureInTheLayoutWithoutSize",
                   goodTemplate("%%THANKS%%\n%%THANKSHEADLINE%%%%THANKSTEXT%%\n%%PICTURE class=\"c\"%%\n%%/THANKS%%\n"),
-                  "the slot %%PICTURE ...%% needs the attribute width"}),
+                  "the slot %%PICTURE ...%% needs the attribute width"},
+        // The background declaration, read as the page check reads it.
+        CheckCase{"backgroundNotAColour",
+                  replaced(goodTemplate(), "<title>",
+                           "<meta name=\"optiloom:backgrounds\" content=\"headline: navy; headline: #2B5A8C; hero: "
+                           "#000\">\n<title>"),
+                  "cannot be read: \"navy\" for the headline is not a colour written #RRGGBB"},
+        CheckCase{
+            "backgroundPartTwice",
+            replaced(goodTemplate(), "<title>",
+                     "<meta name=\"optiloom:backgrounds\" content=\"headline: #fff; headline: #2B5A8C\">\n<title>"),
+            "cannot be read: \"headline\" is named twice"},
+        CheckCase{
+            "backgroundUnknownPart",
+            replaced(goodTemplate(), "<title>", "<meta name=\"optiloom:backgrounds\" content=\"hero: #000\">\n<title>"),
+            "cannot be read: \"hero\" is not headline, introduction or bullets"},
+        CheckCase{"backgroundWithoutColon",
+                  replaced(goodTemplate(), "<title>",
+                           "<meta name=\"optiloom:backgrounds\" content=\"headline #fff\">\n<title>"),
+                  "cannot be read: \"headline #fff\" has no \":\""}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(TemplateCheck, missingOrOversizedPreview_isReported) {
@@ -143,6 +162,16 @@ TEST(TemplateCheck, bundledRules_onlyWhenAsked) {
     EXPECT_TRUE(hasProblem(problems, "refers to an external resource (https:)"));
     EXPECT_TRUE(hasProblem(problems, "has no favicon"));
     EXPECT_TRUE(hasProblem(problems, "has no media query"));
+    EXPECT_TRUE(hasProblem(problems, "has no background declaration <meta name=\"optiloom:backgrounds\">"));
+
+    // A declaration the bundled templates keep names every part.
+    dir.write("Offer.tem", replaced(goodTemplate(), "<title>",
+                                    "<meta name=\"optiloom:backgrounds\" content=\"headline: #FFFFFF\">\n<title>"));
+    EXPECT_EQ(CheckTemplateFile(dir.path() / "Offer.tem", {}), std::vector<std::string>{});
+    const std::vector<std::string> partial = CheckTemplateFile(dir.path() / "Offer.tem", {.bundledRules = true});
+    EXPECT_TRUE(hasProblem(partial, "names no colour for the introduction"));
+    EXPECT_TRUE(hasProblem(partial, "names no colour for the bullets"));
+    EXPECT_FALSE(hasProblem(partial, "has no background declaration"));
 }
 
 TEST(TemplateCheck, bundledTemplates_pass) {

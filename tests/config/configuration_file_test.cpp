@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
 #include <set>
 #include <sys/resource.h>
@@ -48,13 +49,53 @@ TEST(ConfigurationFile, saveThenLoadRestoresTheInputs) {
     EXPECT_EQ(LoadConfiguration(dir.appDir(), TPageSettings{}, testFonts()), someSettings());
 }
 
-TEST(ConfigurationFile, secondSaveReplacesTheWholeFile) {
+TEST(ConfigurationFile, secondSaveReplacesTheWholeFileKeepingTheFirstAsBackup) {
     const TempDir dir;
     SaveConfiguration(dir.appDir(), someSettings());
     const TPageSettings shorter;
     SaveConfiguration(dir.appDir(), shorter);
     EXPECT_EQ(dir.read("settings.dat"), EncodeSettingsFile(shorter));
-    EXPECT_EQ(namesIn(dir.path()), std::set<std::string>{"settings.dat"});
+    EXPECT_EQ(namesIn(dir.path()), (std::set<std::string>{"settings.dat", "settings.dat.bak"}));
+    EXPECT_EQ(dir.read("settings.dat.bak"), EncodeSettingsFile(someSettings()));
+    // The backup is the file the last save replaced, not the first ever.
+    SaveConfiguration(dir.appDir(), someSettings());
+    EXPECT_EQ(dir.read("settings.dat.bak"), EncodeSettingsFile(shorter));
+}
+
+TEST(ConfigurationFile, aBackupThatCannotBeWrittenStopsTheSaveAndKeepsTheFile) {
+    const TempDir dir;
+    SaveConfiguration(dir.appDir(), someSettings());
+    dir.write("settings.dat.bak/inside", "kept");
+    try {
+        SaveConfiguration(dir.appDir(), TPageSettings{});
+        FAIL() << "saved without a backup";
+    } catch (const FileError& error) {
+        EXPECT_EQ(error.path(), dir.path() / "settings.dat.bak");
+    }
+    EXPECT_EQ(dir.read("settings.dat"), EncodeSettingsFile(someSettings()));
+    EXPECT_EQ(dir.read("settings.dat.bak/inside"), "kept");
+}
+
+TEST(ConfigurationFile, theSummaryNamesTheTitleAndTheStampFollowsEachSave) {
+    const TempDir dir;
+    EXPECT_EQ(SummarizeConfiguration(dir.appDir()), std::nullopt);
+    EXPECT_EQ(StampOfConfiguration(dir.appDir()), std::nullopt);
+    // Another run's file in Windows-1252, with an entry that would not load: its title is still shown.
+    std::string file = EncodeSettingsFile(someSettings());
+    file.replace(file.find("Free Report"), 11, "Caf\xE9 news");
+    file.replace(file.find("<%%HSize%%>34"), 13, "<%%HSize%%>big");
+    dir.write("settings.dat", file);
+    const std::optional<SavedConfigurationSummary> summary = SummarizeConfiguration(dir.appDir());
+    ASSERT_TRUE(summary.has_value());
+    EXPECT_EQ(summary->title, "Caf\xC3\xA9 news");
+    EXPECT_EQ(summary->stamp, StampOfConfiguration(dir.appDir()));
+    EXPECT_EQ(summary->stamp.size, file.size());
+    const auto age = std::chrono::system_clock::now() - summary->saved;
+    EXPECT_LT(std::chrono::abs(age), std::chrono::hours(1));
+
+    SaveConfiguration(dir.appDir(), TPageSettings{});
+    EXPECT_NE(StampOfConfiguration(dir.appDir()), summary->stamp);
+    EXPECT_EQ(SummarizeConfiguration(dir.appDir())->title, "");
 }
 
 TEST(ConfigurationFile, aValueHoldingANulIsRefusedAndTheOldFileStays) {
@@ -77,7 +118,8 @@ TEST(ConfigurationFile, existingNameInOtherCaseIsTheOneReplacedAndRead) {
     const TempDir dir;
     dir.write("Settings.DAT", "old");
     SaveConfiguration(dir.appDir(), someSettings());
-    EXPECT_EQ(namesIn(dir.path()), std::set<std::string>{"Settings.DAT"});
+    EXPECT_EQ(namesIn(dir.path()), (std::set<std::string>{"Settings.DAT", "settings.dat.bak"}));
+    EXPECT_EQ(dir.read("settings.dat.bak"), "old");
     EXPECT_EQ(dir.read("Settings.DAT"), EncodeSettingsFile(someSettings()));
     EXPECT_EQ(LoadConfiguration(dir.appDir(), TPageSettings{}, testFonts()), someSettings());
 }
@@ -187,14 +229,16 @@ private:
 
 TEST(ConfigurationFile, saveFailingPartWayKeepsTheOldFile) {
     const TempDir dir;
-    SaveConfiguration(dir.appDir(), TPageSettings{});
-    const std::string before = dir.read("settings.dat");
+    // Small enough for its backup to fit under the limit.
+    const std::string before = "<%%Title%%>kept<%%/Title%%>\r\n";
+    dir.write("settings.dat", before);
     {
         const FileSizeLimit limit(1024); // the new file needs about 4 KB
         expectSaveFails(dir.appDir(), dir.path() / "settings.dat");
     }
     EXPECT_EQ(dir.read("settings.dat"), before);
-    EXPECT_EQ(namesIn(dir.path()), std::set<std::string>{"settings.dat"});
+    EXPECT_EQ(namesIn(dir.path()), (std::set<std::string>{"settings.dat", "settings.dat.bak"}));
+    EXPECT_EQ(dir.read("settings.dat.bak"), before);
 }
 
 TEST(ConfigurationFile, confirmationsAreTheWindowsTexts) {

@@ -90,20 +90,23 @@ TEST(SettingsFile, eachFieldTravelsUnderItsOwnKey) {
 TEST(SettingsFile, roundTripExceptions) {
     TPageSettings saved;
     saved.cbxHColor = 0xFF00000Fu; // clBtnFace
-    saved.cbxIColor = 0x00123456u; // no entry has it: the choice has no selection
+    saved.cbxIColor = 0x00123456u; // no entry has it: a custom colour
+    saved.cbxBColor = 0xFF00003Fu; // no colour at all: the choice has no selection
     saved.memHeadline = "ends in a break\r\n";
     saved.memIntroduction = "two breaks\r\n\r\n";
     saved.memBullet1 = "lone\rCR and lone\nLF";
     saved.memBullet2 = "\r\n";
     const TPageSettings loaded = DecodeSettingsFile(EncodeSettingsFile(saved), TPageSettings{}, testFonts());
 
-    // The system colour comes back as its low three bytes, which no entry offers.
+    // The system colour comes back as its low three bytes, which no entry offers: a custom colour of that value,
+    // which the page shows as it showed the system colour.
     EXPECT_EQ(loaded.cbxHColor, 0x0000000Fu);
     EXPECT_EQ(ColorIndexOf(loaded.cbxHColor), -1);
-    EXPECT_EQ(ColorChoiceValue(loaded.cbxHColor), kNoColorSelected);
-    // No selection comes back as black.
-    EXPECT_EQ(loaded.cbxIColor, 0x00000000u);
-    EXPECT_EQ(ColorIndexOf(loaded.cbxIColor), 0);
+    EXPECT_EQ(ColorChoiceValue(loaded.cbxHColor), 0x0000000Fu);
+    // A custom colour comes back as itself; no selection comes back as black.
+    EXPECT_EQ(loaded.cbxIColor, 0x00123456u);
+    EXPECT_EQ(loaded.cbxBColor, 0x00000000u);
+    EXPECT_EQ(ColorIndexOf(loaded.cbxBColor), 0);
     EXPECT_EQ(loaded.memHeadline, "ends in a break");
     EXPECT_EQ(loaded.memIntroduction, "two breaks\r\n");
     EXPECT_EQ(loaded.memBullet1, "lone\r\nCR and lone\r\nLF");
@@ -336,10 +339,13 @@ TEST(SettingsFile, fontSelectsTheListSpellingOrKeepsTheShownName) {
     EXPECT_EQ(loaded.cbxBFont, "Verdana");
 }
 
-TEST(SettingsFile, colourSelectsAnEntryOrNone) {
+TEST(SettingsFile, colourSelectsAnEntryOrIsACustomColour) {
     const TPageSettings loaded = DecodeSettingsFile(
         fileWith({{"HColor", "#123456"}, {"IColor", "#ff0000"}, {"BColor", "#C0DCC0"}}), {}, testFonts());
-    EXPECT_EQ(ColorChoiceValue(loaded.cbxHColor), kNoColorSelected);
+    EXPECT_EQ(ColorChoiceValue(loaded.cbxHColor), 0x00563412u);
+    EXPECT_TRUE(IsCustomColor(loaded.cbxHColor));
+    // Saved again with the same bytes.
+    EXPECT_EQ(EncodeFieldValue(loaded, *FindSettingsField("HColor")), "#123456");
     EXPECT_EQ(ColorIndexOf(loaded.cbxIColor), 9);  // clRed
     EXPECT_EQ(ColorIndexOf(loaded.cbxBColor), 16); // clMoneyGreen
 }

@@ -2,7 +2,8 @@
 """Checks that a manual page lists the same commands and options as the program's --help.
 
 Usage: check_manpages.py --program EXE --page FILE.1 [--help-args "ARGS"]...
-Exit status 0 when they agree, 1 naming what one lists and the other does not.
+Exit status 0 when they agree and groff shows no word split at a line's end, 1 naming what one lists and the other
+does not, or the split word.
 """
 
 import argparse
@@ -65,6 +66,15 @@ def main():
             problems.append(f"{args.page} lists the {kind} {extra} that --help does not")
     if not help_options:
         problems.append(f"{name} --help lists no option")
+    # As man shows it in a narrow terminal: a word split at a line's end ("--pass-" / "word-stdin") reads as
+    # another option.
+    rendered = subprocess.run(["groff", "-man", "-Tutf8", "-rLL=40n", "-P-c", args.page], capture_output=True,
+                              text=True, timeout=60)
+    if rendered.returncode != 0:
+        problems.append(f"groff cannot render {args.page}: {rendered.stderr}")
+    for line in rendered.stdout.splitlines():
+        if line.rstrip().endswith("\u2010"):
+            problems.append(f"{args.page} splits a word at a line's end: {line.strip()}")
     print(f"{name}: {len(help_commands)} commands, {len(help_options)} options in --help and the manual page")
     for problem in problems:
         print(problem)

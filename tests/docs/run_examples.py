@@ -3,6 +3,10 @@
 
 Usage: run_examples.py --cli OPTILOOM-CLI --templates DIR --skins DIR [--manual-html FILE] DOCUMENT.md...
 
+The examples of `optiloom-cli --help` (the lines under each "Example:") run the same way, in a folder of their own;
+one that publishes is listed and not run, as it needs a server, and one that keeps a password, as it needs
+the desktop's keyring.
+
 Every fenced `sh` block must be preceded by a comment that says what it does:
     <!-- example: makes PATH... -->        run it; each PATH (in the portable folder) must be new or changed
     <!-- example: makes nothing -->        run it; only the exit status counts
@@ -145,6 +149,52 @@ def run_document(path, args, failures):
                 print(f"ran      {example.where()}" + (f": made {' '.join(made)}" if made else ""))
 
 
+def help_examples(cli):
+    """The commands under each "Example:" of the full --help, continuation lines joined."""
+    env = {key: value for key, value in os.environ.items() if key not in ("DISPLAY", "WAYLAND_DISPLAY")}
+    text = subprocess.run([cli, "--help"], capture_output=True, text=True, env=env, timeout=60, check=True).stdout
+    lines = text.splitlines()
+    examples = []
+    for i, line in enumerate(lines):
+        if line.strip() != "Example:":
+            continue
+        depth = len(line) - len(line.lstrip())
+        body = []
+        for following in lines[i + 1:]:
+            if not following.strip() or len(following) - len(following.lstrip()) <= depth:
+                break
+            body.append(following.strip())
+        examples.extend(commands_of("\n".join(body)))
+    return examples
+
+
+def run_help_examples(args, failures):
+    with tempfile.TemporaryDirectory(prefix="optiloom-help-examples-") as temporary:
+        work = pathlib.Path(temporary)
+        app = prepare_folder(work, args.cli, args.templates, args.skins)
+        env = dict(os.environ, PATH=f"{app}:{os.environ.get('PATH', '/usr/bin:/bin')}", HOME=str(work / "home"),
+                   XDG_DATA_HOME=str(work / "data"), XDG_CONFIG_HOME=str(work / "config"))
+        for key in ("DISPLAY", "WAYLAND_DISPLAY", "BROWSER", "DBUS_SESSION_BUS_ADDRESS"):
+            env.pop(key, None)
+        examples = help_examples(args.cli)
+        if not examples:
+            failures.append("--help: no example found")
+        for command in examples:
+            if command.startswith("optiloom-cli publish") or " --publish " in command:
+                print(f"not run  --help: {command}: it publishes to a server")
+                continue
+            if command.startswith("optiloom-cli password"):
+                print(f"not run  --help: {command}: it keeps a secret in the desktop's keyring")
+                continue
+            result = subprocess.run(["bash", "-o", "pipefail", "-c", command], cwd=app, env=env,
+                                    capture_output=True, text=True, timeout=TIMEOUT_SECONDS)
+            if result.returncode != 0:
+                failures.append(f"--help: \"{command}\" exited with {result.returncode}:\n"
+                                f"{result.stdout}{result.stderr}")
+            else:
+                print(f"ran      --help: {command}")
+
+
 def check_rendered(manual, rendered, failures):
     """The manual's page shows each shell example exactly as the document writes it, line breaks and all."""
     page = html.unescape(rendered.read_text(encoding="utf-8"))
@@ -170,6 +220,7 @@ def main():
     documents = [pathlib.Path(document) for document in args.documents]
     for document in documents:
         run_document(document, args, failures)
+    run_help_examples(args, failures)
     if args.manual_html:
         check_rendered(documents[0], pathlib.Path(args.manual_html), failures)
     for failure in failures:

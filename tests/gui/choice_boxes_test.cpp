@@ -5,7 +5,9 @@
 #include "window_fixture.h"
 
 #include <QAbstractItemView>
+#include <QColorDialog>
 #include <QFontMetrics>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -17,10 +19,11 @@ const char* const kFontBoxes[] = {"cbxHFont", "cbxIFont", "cbxBFont"};
 
 class ChoiceBoxesTest : public WindowTest {};
 
-TEST_F(ChoiceBoxesTest, colourBoxesOfferTheFiftyColoursInOrder) {
+TEST_F(ChoiceBoxesTest, colourBoxesOfferTheFiftyColoursInOrderThenCustom) {
     for (const char* name : kColorBoxes) {
         const auto* box = find<ColorBox>(name);
-        ASSERT_EQ(box->count(), kColorEntryCount) << name;
+        ASSERT_EQ(box->count(), kColorEntryCount + 1) << name;
+        EXPECT_EQ(box->itemText(kColorEntryCount), QStringLiteral("Custom..."));
         for (int i = 0; i < kColorEntryCount; ++i) {
             const std::string_view entry = kColorEntries[static_cast<size_t>(i)].name;
             EXPECT_EQ(box->itemText(i), QString::fromLatin1(entry.data(), static_cast<qsizetype>(entry.size())));
@@ -62,7 +65,7 @@ TEST_F(ChoiceBoxesTest, settingAColourSelectsTheFirstEntryWithThatValue) {
     };
     const Row rows[] = {
         {0x000000FFu, 9, 0x000000FFu},       // clRed
-        {0x00123456u, -1, kNoColorSelected}, // no entry has it
+        {0x00123456u, 50, 0x00123456u},      // no entry has it: shown after the 50 as #563412
         {0xFF000000u, 44, 0xFF000000u},      // clScrollBar reads like no selection
         {0xFF00000Fu, 24, 0xFF00000Fu},      // clBtnFace
         {0x00FFFFFFu, 15, 0x00FFFFFFu},      // clWhite
@@ -78,6 +81,58 @@ TEST_F(ChoiceBoxesTest, settingAColourSelectsTheFirstEntryWithThatValue) {
     }
     find<ColorBox>("cbxHColor")->setValue(0x000000FFu);
     EXPECT_EQ(find<ColorBox>("cbxHColor")->currentText(), QStringLiteral("clRed"));
+    // One custom entry, showing the last custom colour set, with its swatch.
+    auto* box = find<ColorBox>("cbxHColor");
+    box->setValue(0x000066FFu);
+    EXPECT_EQ(box->currentText(), QStringLiteral("#FF6600"));
+    EXPECT_EQ(box->count(), kColorEntryCount + 2);
+    EXPECT_EQ(box->itemIcon(box->currentIndex()).pixmap(QSize(16, 12)).toImage().pixelColor(8, 6),
+              QColor(0xFF, 0x66, 0x00));
+}
+
+// Choosing "Custom..." from the open list opens the colour dialog; its colour is shown as #RRGGBB and used in the
+// page. Cancelled, the box keeps the colour it had.
+TEST_F(ChoiceBoxesTest, customOpensTheColourDialogAndShowsTheChosenColour) {
+    activate();
+    window->selectPage(2);
+    auto* box = find<ColorBox>("cbxHColor");
+    const auto chooseCustom = [&](const QColor& colour) {
+        box->showPopup();
+        QAbstractItemView* list = box->view();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(list->window()));
+        list->setCurrentIndex(list->model()->index(box->customDialogIndex(), 0));
+        QTimer::singleShot(0, [colour] {
+            auto* dialog = qobject_cast<QColorDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(dialog, nullptr);
+            if (colour.isValid()) {
+                dialog->setCurrentColor(colour);
+                dialog->accept();
+            } else {
+                dialog->reject();
+            }
+        });
+        QTest::keyClick(list, Qt::Key_Return);
+    };
+    chooseCustom(QColor(0x2B, 0x5A, 0x8C));
+    EXPECT_EQ(box->currentText(), QStringLiteral("#2B5A8C"));
+    EXPECT_EQ(window->readSettings().cbxHColor, 0x008C5A2Bu);
+    chooseCustom(QColor());
+    EXPECT_EQ(box->currentText(), QStringLiteral("#2B5A8C"));
+    EXPECT_EQ(window->readSettings().cbxHColor, 0x008C5A2Bu);
+    EXPECT_TRUE(errors.empty());
+}
+
+// Keys and the wheel stop at the last colour: "Custom..." opens nothing unless chosen from the open list.
+TEST_F(ChoiceBoxesTest, keysAndTheWheelNeverOpenTheColourDialog) {
+    auto* box = find<ColorBox>("cbxBColor");
+    window->selectPage(3);
+    box->setValue(0x00FFFFFFu);
+    QTest::keyClick(box, Qt::Key_End);
+    EXPECT_EQ(box->currentText(), QStringLiteral("clWhite"));
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    box->setCurrentIndex(box->customDialogIndex());
+    EXPECT_EQ(box->currentText(), QStringLiteral("clWhite"));
+    EXPECT_EQ(box->value(), 0x00FFFFFFu);
 }
 
 TEST_F(ChoiceBoxesTest, swatchesShowPlainColoursAsTheyAre) {

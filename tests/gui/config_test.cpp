@@ -6,12 +6,15 @@
 #include "window_fixture.h"
 
 #include <QCheckBox>
+#include <QDateTime>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QRadioButton>
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -20,6 +23,7 @@ namespace optiloom::test {
 namespace {
 
 namespace fs = std::filesystem;
+using namespace std::chrono_literals;
 
 const QString kSaved = QStringLiteral("Configuration saved successfully!");
 const QString kLoaded = QStringLiteral("Configuration loaded successfully!");
@@ -62,22 +66,46 @@ std::string settingsFile(const TPageSettings& s, const std::map<std::string, std
     return out;
 }
 
+const QString kReplaceUnsaved = QStringLiteral("Replace your unsaved changes with the saved configuration?");
+
 class ConfigTest : public WindowTest {
 protected:
+    void SetUp() override {
+        WindowTest::SetUp();
+        // A question is answered by its first button (Load, Replace) unless a test says otherwise.
+        MessageBox::setAnswerHook([this](const QString& text, const QStringList&) {
+            asked << text;
+            return 0;
+        });
+    }
+
+    // The one message shown, questions aside.
     void expectOnlyMessage(const QString& text) {
+        std::erase_if(messages, [](const ShownMessage& m) { return m.kind == MessageBox::Kind::Question; });
         ASSERT_EQ(messages.size(), 1u);
         EXPECT_EQ(messages[0].kind, MessageBox::Kind::Information);
         EXPECT_EQ(messages[0].text, text);
         EXPECT_TRUE(errors.empty());
         messages.clear();
     }
+
+    // A toolbar shortcut clicks its button a moment later: waits until that click has shown that many real boxes.
+    void pressShortcut(Qt::Key key, size_t boxes) {
+        activate();
+        QTest::keyClick(window.get(), key, Qt::ControlModifier);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return seenBoxes.size() >= boxes; }));
+        ASSERT_EQ(seenBoxes.size(), boxes);
+    }
+
+    // The questions asked, in order.
+    QStringList asked;
 };
 
 TEST_F(ConfigTest, savingAndLoadingRestoresEveryInput) {
     ASSERT_GE(FontBox::InstalledFonts().names().size(), 2u);
     TPageSettings s = everyInputSet();
-    // The exceptions: a system colour and a colour no entry has come back without a selection and as black;
-    // a text ending in a line break comes back one CR LF shorter.
+    // The exceptions: a system colour comes back as the custom colour of its low bytes; a text ending in a line
+    // break comes back one CR LF shorter. A colour no entry has comes back as itself.
     s.cbxIColor = 0xFF00000Fu;
     s.cbxBColor = 0x00123456u;
     s.memIntroduction = "One\r\n\r\nTwo\r\n";
@@ -90,7 +118,7 @@ TEST_F(ConfigTest, savingAndLoadingRestoresEveryInput) {
     const TPageSettings saved = window->readSettings();
     ASSERT_EQ(saved.edtTitle, "Typed title");
     ASSERT_TRUE(saved.chkHItalic);
-    ASSERT_EQ(saved.cbxBColor, kNoColorSelected);
+    ASSERT_EQ(saved.cbxBColor, 0x00123456u);
 
     click("btnSave");
     expectOnlyMessage(kSaved);
@@ -99,10 +127,10 @@ TEST_F(ConfigTest, savingAndLoadingRestoresEveryInput) {
     window->applySettings(otherInputs());
     click("btnLoad");
     expectOnlyMessage(kLoaded);
+    EXPECT_EQ(asked, QStringList{kReplaceUnsaved});
 
     TPageSettings expected = saved;
-    expected.cbxIColor = kNoColorSelected;
-    expected.cbxBColor = 0x00000000u;
+    expected.cbxIColor = 0x0000000Fu;
     expected.memIntroduction = "One\r\n\r\nTwo";
     EXPECT_EQ(window->readSettings(), expected);
 }
@@ -138,7 +166,7 @@ TEST_F(ConfigTest, loadingAppliesTheRulesOfEachKind) {
     const FontList& fonts = FontBox::InstalledFonts();
     const TPageSettings shown = window->readSettings();
     dir.write("settings.dat",
-              settingsFile(everyInputSet(), {{"HColor", "#123456"},                   // no entry has it: no selection
+              settingsFile(everyInputSet(), {{"HColor", "#123456"},                   // no entry has it: as it is
                                              {"IColor", ""},                          // the empty text reads as black
                                              {"HFont", upper(fonts.names().front())}, // the list's spelling
                                              {"IFont", "No Such Font Family 42"},     // keeps the shown name
@@ -151,7 +179,8 @@ TEST_F(ConfigTest, loadingAppliesTheRulesOfEachKind) {
     click("btnLoad");
     expectOnlyMessage(kLoaded);
     const TPageSettings read = window->readSettings();
-    EXPECT_EQ(read.cbxHColor, kNoColorSelected);
+    EXPECT_EQ(read.cbxHColor, 0x00563412u);
+    EXPECT_EQ(find<QComboBox>("cbxHColor")->currentText(), QStringLiteral("#123456"));
     EXPECT_EQ(read.cbxIColor, 0x00000000u);
     EXPECT_EQ(read.cbxHFont, fonts.names().front());
     EXPECT_EQ(read.cbxIFont, shown.cbxIFont);
@@ -247,16 +276,100 @@ TEST_F(ConfigTest, aSaveThatFailsIsReportedWithoutTheSuccessMessage) {
     EXPECT_EQ(dir.read("settings.dat/keep"), "kept");
 }
 
-TEST_F(ConfigTest, aSaveReplacesTheWholeFileKeepingNoOtherFileBeside) {
+TEST_F(ConfigTest, aSaveReplacesTheWholeFileKeepingTheReplacedOneAsBackupAndNothingElse) {
     dir.write("settings.dat", std::string(100000, 'x'));
     click("btnSave");
     expectOnlyMessage(kSaved);
     EXPECT_EQ(dir.read("settings.dat"), settingsFile(window->readSettings()));
+    EXPECT_EQ(dir.read("settings.dat.bak"), std::string(100000, 'x'));
     size_t files = 0;
     for (const auto& entry : fs::directory_iterator(dir.path())) {
         files += entry.is_regular_file() ? 1 : 0;
     }
-    EXPECT_EQ(files, 1u);
+    EXPECT_EQ(files, 2u);
+}
+
+// Ctrl+S right after start, with another run's settings.dat there: the question names it, and Enter keeps it.
+TEST_F(ConfigTest, ctrlSAtStartAsksBeforeReplacingASavedFileAndEnterKeepsIt) {
+    TPageSettings other;
+    other.edtTitle = "Free Report";
+    other.memHeadline = "Typed last week";
+    const std::string file = settingsFile(other);
+    dir.write("settings.dat", file);
+    const auto saved = std::chrono::time_point_cast<std::chrono::milliseconds>(
+        std::chrono::file_clock::to_sys(fs::last_write_time(dir.path() / "settings.dat")));
+    openWindow();
+    activate();
+    answerRealBoxes({});
+    pressShortcut(Qt::Key_S, 1);
+    EXPECT_EQ(seenBoxes[0].caption, QStringLiteral("Question"));
+    EXPECT_TRUE(seenBoxes[0].text.contains(QStringLiteral("\"Free Report\""))) << seenBoxes[0].text.toStdString();
+    const QString when =
+        QLocale().toString(QDateTime::fromMSecsSinceEpoch(saved.time_since_epoch().count()), QLocale::LongFormat);
+    EXPECT_TRUE(seenBoxes[0].text.contains(when)) << seenBoxes[0].text.toStdString() << " lacks " << when.toStdString();
+    EXPECT_EQ(seenBoxes[0].buttons, (QStringList{QStringLiteral("Replace"), QStringLiteral("Cancel")}));
+    EXPECT_EQ(seenBoxes[0].defaultButton, QStringLiteral("Cancel"));
+    EXPECT_EQ(dir.read("settings.dat"), file);
+    EXPECT_FALSE(fs::exists(dir.path() / "settings.dat.bak"));
+
+    // Replace, chosen: saved, the old file kept beside; the file this run saved is then replaced without a word.
+    seenBoxes.clear();
+    answerRealBoxes({QStringLiteral("Replace")});
+    pressShortcut(Qt::Key_S, 2);
+    EXPECT_EQ(seenBoxes[1].text, kSaved);
+    EXPECT_EQ(dir.read("settings.dat"), settingsFile(window->readSettings()));
+    EXPECT_EQ(dir.read("settings.dat.bak"), file);
+    seenBoxes.clear();
+    pressShortcut(Qt::Key_S, 1);
+    EXPECT_EQ(seenBoxes[0].text, kSaved);
+    EXPECT_TRUE(errors.empty());
+}
+
+// A settings.dat another program wrote after this run loaded it is asked about too.
+TEST_F(ConfigTest, aFileChangedSinceTheLoadIsAskedAbout) {
+    dir.write("settings.dat", settingsFile(everyInputSet()));
+    click("btnLoad");
+    std::string changed = settingsFile(otherInputs());
+    dir.write("settings.dat", changed);
+    fs::last_write_time(dir.path() / "settings.dat", fs::last_write_time(dir.path() / "settings.dat") + 1s);
+    MessageBox::setAnswerHook([this](const QString& text, const QStringList&) {
+        asked << text;
+        return 1;
+    });
+    click("btnSave");
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_TRUE(asked[0].startsWith(QStringLiteral("Replace the saved configuration?"))) << asked[0].toStdString();
+    EXPECT_TRUE(asked[0].contains(QStringLiteral("\"other\""))) << asked[0].toStdString();
+    EXPECT_EQ(dir.read("settings.dat"), changed);
+}
+
+// Ctrl+O over typed inputs asks; Enter keeps them, Load replaces them; with nothing typed nothing is asked.
+TEST_F(ConfigTest, ctrlOWithEditsAsksAndEnterKeepsThem) {
+    const TPageSettings s = everyInputSet();
+    dir.write("settings.dat", settingsFile(s));
+    activate();
+    click("btnStart");
+    QTest::keyClicks(find<QLineEdit>("edtTitle"), QStringLiteral("Typed"));
+    const TPageSettings typed = window->readSettings();
+    answerRealBoxes({});
+    pressShortcut(Qt::Key_O, 1);
+    EXPECT_EQ(seenBoxes[0].caption, QStringLiteral("Question"));
+    EXPECT_EQ(seenBoxes[0].text, kReplaceUnsaved);
+    EXPECT_EQ(seenBoxes[0].buttons, (QStringList{QStringLiteral("Load"), QStringLiteral("Cancel")}));
+    EXPECT_EQ(seenBoxes[0].defaultButton, QStringLiteral("Cancel"));
+    EXPECT_EQ(window->readSettings(), typed);
+
+    seenBoxes.clear();
+    answerRealBoxes({QStringLiteral("Load")});
+    pressShortcut(Qt::Key_O, 2);
+    EXPECT_EQ(seenBoxes[1].text, kLoaded);
+    EXPECT_EQ(window->readSettings(), s);
+
+    // Nothing typed since the load: loaded again without a question.
+    seenBoxes.clear();
+    pressShortcut(Qt::Key_O, 1);
+    EXPECT_EQ(seenBoxes[0].text, kLoaded);
+    EXPECT_TRUE(errors.empty());
 }
 
 } // namespace

@@ -56,7 +56,10 @@ protected:
     }
 
     void load() {
+        // Inputs set since the last load are replaced: the question about them is answered Load.
+        MessageBox::setAnswerHook([](const QString&, const QStringList&) { return 0; });
         click("btnLoad");
+        MessageBox::setAnswerHook({});
         ASSERT_TRUE(errors.empty()) << errors[0].text().toStdString();
         messages.clear();
     }

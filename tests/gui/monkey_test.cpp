@@ -8,6 +8,7 @@
 //   for seed in 1 2 3 4 5; do OPTILOOM_MONKEY_SEED=$seed OPTILOOM_MONKEY_EVENTS=50000
 //       optiloom_gui_tests --gtest_filter='MonkeyTest.random*' || break; done
 #include "compose/page_generator.h"
+#include "compose/page_assets.h"
 #include "compose/page_output.h"
 #include "config/settings_file.h"
 #include "font_box.h"
@@ -415,6 +416,15 @@ protected:
         messages.clear();
         m_lastPage = window->pageIndex();
         m_settingsStamp = stampOf(settingsPath());
+        // Save and Load may ask first (replacing another settings.dat, unsaved inputs): either answer, at random.
+        MessageBox::setAnswerHook([this](const QString& text, const QStringList& buttons) {
+            if (!m_answerAtRandom) {
+                return static_cast<int>(buttons.size()) - 1;
+            }
+            m_questions << text;
+            m_answer = static_cast<int>(m_dice->below(static_cast<size_t>(buttons.size())));
+            return m_answer;
+        });
         const CrashNote crashNote;
         // A real modal box or dialog would stop the run; one that appears is recorded and closed.
         QTimer watchdog;
@@ -931,6 +941,14 @@ private:
             TemplatePage generated = GenerateTemplatePage(dir.appDir(), s);
             page = std::move(generated.text);
             pageEncoding = generated.encoding;
+            // The files the inputs name (the picture, the card, the icon, the download) are read as Finish reads
+            // them: one that cannot be read stops Finish with an error.
+            if (s.rbtSaveWeb) {
+                (void)PageSetFromFolder(TemplateFolders(dir.appDir()), s);
+            } else {
+                (void)GenerateTemplatePage(TemplateFolders(dir.appDir()), s, TextConversion::IntoTemplateEncoding,
+                                           EmbedPreparedFile);
+            }
         } catch (const Error& error) {
             count("finishes ending in an error");
             EXPECT_TRUE(messages.empty());
@@ -1132,9 +1150,29 @@ private:
                            QStringLiteral("Limit exceeded")};
         m_messagesChecked = true;
 
-        QTest::mouseClick(btn("btnLoad"), Qt::LeftButton);
+        const bool unsaved = window->hasUnsavedInputs();
+        clickAnsweringAtRandom("btnLoad");
 
         const TPageSettings after = window->readSettings();
+        if (m_answer > 0) {
+            count("loads called off");
+            EXPECT_TRUE(unsaved) << "asked to replace inputs that were saved";
+            EXPECT_TRUE(messages.empty()) << "a load called off confirmed";
+            EXPECT_TRUE(errors.empty());
+            EXPECT_TRUE(after == before) << "a load called off changed inputs:" << differences(before, after);
+            return;
+        }
+        EXPECT_TRUE(m_questions.isEmpty() || unsaved) << "asked to replace inputs that were saved";
+        // A loaded template whose preview picture is damaged reports that picture; the load itself stands.
+        const bool loadRefused = std::any_of(errors.begin(), errors.end(), [](const ErrorReport& report) {
+            return report.action == QStringLiteral("btnLoadClick");
+        });
+        if (!loadRefused) {
+            std::erase_if(errors, [](const ErrorReport& report) {
+                return report.action == QStringLiteral("cbxTemplatesChange") &&
+                       report.kind == QStringLiteral("Decode error");
+            });
+        }
         if (!errors.empty()) {
             count("loads refused");
             EXPECT_TRUE(expectError) << "the load reported " << errors[0].text().toStdString();
@@ -1173,9 +1211,20 @@ private:
 
         const TPageSettings before = window->readSettings();
         const std::optional<std::string> oldFile = readFileIfAny(path);
-        QTest::mouseClick(btn("btnSave"), Qt::LeftButton);
+        clickAnsweringAtRandom("btnSave");
         const TPageSettings after = window->readSettings();
         EXPECT_TRUE(after == before) << "saving changed inputs:" << differences(before, after);
+        if (m_answer > 0) {
+            count("saves called off");
+            EXPECT_TRUE(messages.empty()) << "a save called off confirmed";
+            EXPECT_TRUE(readFileIfAny(path) == oldFile) << "a save called off changed settings.dat";
+            return;
+        }
+        // The file a save replaces is kept beside it.
+        if (!folderThere && oldFile && errors.empty()) {
+            EXPECT_TRUE(readFileIfAny(ResolveNoCase(dir.appDir(), "settings.dat.bak")) == oldFile)
+                << "the replaced file was not kept";
+        }
 
         // A NUL in an input would end what a load reads: such a save is refused and the old file stays.
         if (!folderThere && EncodeSettingsFile(before).find('\0') != std::string::npos) {
@@ -1202,6 +1251,20 @@ private:
         EXPECT_TRUE(*saved == expected.bytes)
             << "settings.dat is not the inputs in the file's encoding: " << shown(*saved);
         m_settingsOrigin = std::move(expected.origin);
+    }
+
+    // Clicks the button, answering a question it asks at random; the questions leave messages, and m_answer is the
+    // answer given (0 for the button that goes on, -1 when nothing was asked).
+    void clickAnsweringAtRandom(const char* button) {
+        m_questions.clear();
+        m_answer = -1;
+        m_answerAtRandom = true;
+        QTest::mouseClick(btn(button), Qt::LeftButton);
+        m_answerAtRandom = false;
+        std::erase_if(messages, [](const ShownMessage& m) { return m.kind == MessageBox::Kind::Question; });
+        if (m_answer >= 0) {
+            count(std::string("questions on ") + button);
+        }
     }
 
     // A key on whatever holds the focus: Tab and Shift+Tab move it, Space and Enter press buttons, Space toggles
@@ -1410,6 +1473,9 @@ private:
     std::set<QString> m_allowedErrors;
     bool m_messagesChecked = false;
     bool m_settingsWrittenByWindow = false;
+    bool m_answerAtRandom = false;
+    QStringList m_questions;
+    int m_answer = -1;
     // What the window remembers of settings.dat: its encoding and the bytes of entries nobody edited.
     SettingsFileOrigin m_settingsOrigin;
     Stamp m_settingsStamp;

@@ -223,7 +223,10 @@ TEST_F(OutputTest, aFileNameLeavingOutputIsRefused_typedOrLoaded_anAbsoluteOneSt
     }
     // A settings file from someone else names a file outside Output.
     dir.write("settings.dat", SettingsFileText({{"Filename", "../esc.htm"}}));
+    // Loaded over the names typed above.
+    MessageBox::setAnswerHook([](const QString&, const QStringList&) { return 0; });
     click("btnLoad");
+    MessageBox::setAnswerHook({});
     ASSERT_EQ(window->readSettings().edtFilename, "../esc.htm");
     messages.clear();
     click("btnFinish");

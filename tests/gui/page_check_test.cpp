@@ -126,6 +126,24 @@ TEST_F(PageCheckWindowTest, enterOnAFindingGoesToItsStepAndFocusesTheControl) {
     EXPECT_TRUE(errors.empty());
 }
 
+// Publish... then Enter: the question is a question, and Enter goes to what breaks the page instead of publishing.
+TEST_F(PageCheckWindowTest, enterInTheBrokenPageQuestionGoesToTheFinding) {
+    activate();
+    answerRealBoxes({});
+    click("btnPublish");
+    ASSERT_EQ(seenBoxes.size(), 1u);
+    EXPECT_EQ(seenBoxes[0].caption, QStringLiteral("Question"));
+    EXPECT_TRUE(seenBoxes[0].text.contains(QStringLiteral("would break the page")));
+    EXPECT_EQ(seenBoxes[0].buttons.size(), 3);
+    EXPECT_TRUE(seenBoxes[0].buttons.contains(QStringLiteral("Publish")));
+    EXPECT_EQ(seenBoxes[0].defaultButton, QStringLiteral("Go to the finding"));
+    EXPECT_EQ(window->pageIndex(), 2);
+    activate();
+    EXPECT_EQ(focusName(), QStringLiteral("cbxHColor"));
+    EXPECT_EQ(window->findChild<QDialog*>(QStringLiteral("frmPublishSettings")), nullptr);
+    EXPECT_TRUE(errors.empty());
+}
+
 TEST_F(PageCheckWindowTest, publishAsksBeforeABrokenPage_finishAndPreviewNever) {
     click("btnPublish");
     ASSERT_EQ(questions.size(), 1u);

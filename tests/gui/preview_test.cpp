@@ -4,10 +4,12 @@
 #include "window_fixture.h"
 
 #include <QClipboard>
+#include <QDialog>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTimer>
 
 #include <poll.h>
 
@@ -154,6 +156,56 @@ TEST_F(PreviewTest, noBrowser_saysSoInAnInformationMessage) {
     ASSERT_EQ(launcher.browserRequests.size(), 1u);
     EXPECT_TRUE(messages[0].text.endsWith(QString::fromStdString(launcher.browserRequests[0])));
     EXPECT_EQ(HttpGet(launcher.browserRequests[0]).status, 200);
+    EXPECT_TRUE(errors.empty());
+}
+
+// The real box: the address in a field, Copy puts it on the clipboard, Enter closes.
+TEST_F(PreviewTest, noBrowser_theAddressBoxCopiesTheAddress) {
+    launcher.hasBrowser = false;
+    MessageBox::setTestHook({});
+    QString shown;
+    QString copied;
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->objectName(), QStringLiteral("dlgAddress"));
+        shown = box->findChild<QLineEdit*>(QStringLiteral("edtAddress"))->text();
+        box->findChild<QPushButton*>(QStringLiteral("btnAddressCopy"))->click();
+        copied = QGuiApplication::clipboard()->text();
+        EXPECT_TRUE(box->isVisible()) << "Copy closed the box";
+        EXPECT_TRUE(box->findChild<QPushButton*>(QStringLiteral("btnAddressClose"))->isDefault());
+        QTest::keyClick(box->findChild<QLineEdit*>(QStringLiteral("edtAddress")), Qt::Key_Return);
+    });
+    click("btnPreview");
+    ASSERT_EQ(launcher.browserRequests.size(), 1u);
+    EXPECT_EQ(shown, QString::fromStdString(launcher.browserRequests[0]));
+    EXPECT_EQ(copied, shown);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_TRUE(errors.empty());
+}
+
+// A browser that starts but never fetches the page (one that died at once): the address is offered after a while;
+// a fetched preview is left alone.
+TEST_F(PreviewTest, aBrowserThatNeverFetchesThePage_getsTheAddressOffered) {
+    click("btnPreview");
+    ASSERT_EQ(launcher.browserRequests.size(), 1u);
+    auto* watch = window->findChild<QTimer*>(QStringLiteral("tmrPreviewFetch"));
+    ASSERT_NE(watch, nullptr);
+    ASSERT_TRUE(watch->isActive());
+    EXPECT_TRUE(messages.empty());
+    watch->start(0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !messages.empty(); }));
+    EXPECT_TRUE(messages[0].text.startsWith(QStringLiteral("Your browser has not shown the preview")));
+    EXPECT_TRUE(messages[0].text.endsWith(QString::fromStdString(launcher.browserRequests[0])));
+
+    messages.clear();
+    click("btnPreview");
+    ASSERT_EQ(launcher.browserRequests.size(), 2u);
+    EXPECT_EQ(HttpGet(launcher.browserRequests[1]).status, 200);
+    watch->start(0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !watch->isActive(); }));
+    QApplication::processEvents();
+    EXPECT_TRUE(messages.empty());
     EXPECT_TRUE(errors.empty());
 }
 

@@ -51,7 +51,8 @@ exit $status
 class ScriptedPrompter final : public Prompter {
 public:
     void show(Kind, const QString& text) const override { shown.push_back(text.toStdString()); }
-    int ask(Kind, const QString& text, const QStringList& buttons) const override {
+    int ask(Kind, const QString& text, const QStringList& buttons, int defaultButton) const override {
+        defaults.push_back(buttons.value(defaultButton).toStdString());
         shown.push_back(text.toStdString());
         if (answers.empty()) {
             return static_cast<int>(buttons.size()) - 1;
@@ -73,6 +74,8 @@ public:
     mutable std::vector<std::string> shown;
     mutable std::vector<int> answers;
     mutable std::vector<std::optional<QString>> passwords;
+    // The button each question made the default (the one Enter presses), in order.
+    mutable std::vector<std::string> defaults;
 };
 
 enum class During { Nothing, Cancel, SettingsButton, CloseWindow };
@@ -370,6 +373,11 @@ TEST_P(PublishFlowTable, recordsAndAnswers_leadToTheNextRunAndTheMessage) {
         // No box taller than the screen, whatever the server said.
         EXPECT_LT(prompter.shown[i].size(), 3000u) << row.name;
     }
+    // Enter changes nothing on the server: trusting a server and giving up a publish take a deliberate choice.
+    for (const std::string& button : prompter.defaults) {
+        EXPECT_TRUE(button == "Cancel" || button == "Keep publishing" || button == "Open page")
+            << row.name << ": Enter presses " << button;
+    }
     EXPECT_EQ(settingsWanted.count(), row.settingsWanted ? 1 : 0) << row.name;
     EXPECT_EQ(closeWanted.count(), row.closeWanted ? 1 : 0) << row.name;
     EXPECT_EQ(LoadPublishSettings(flow.settingsFile()).pinnedCertificate, row.savedPin) << row.name;
@@ -399,6 +407,36 @@ TEST_F(PublishFlowTable, publishedWhileTheKeyringIsStillAsked_theResultIsShownAt
     EXPECT_FALSE(flow.running());
     EXPECT_EQ(prompter.shown.size(), 1u) << ::testing::PrintToString(prompter.shown);
     EXPECT_EQ(closed.count(), 1);
+    EXPECT_TRUE(errors.empty()) << ::testing::PrintToString(errors);
+}
+
+// A keyring that is missing or whose prompt was refused is said once, and the later runs of the window do not ask it:
+// they neither read (--no-keyring) nor keep the password.
+TEST_F(PublishFlowTable, aRefusedKeyringIsSaidOnceAndAskedNoMore) {
+    dir.write("helper/run1", "need password\nask\nno-keyring\npublished 10 1\nexit 0\n");
+    dir.write("helper/run2", "need password\nask\npublished 10 1\nexit 0\n");
+    PublishSettings settings;
+    settings.host = "127.0.0.1";
+    settings.port = kDefaultSftpPort;
+    settings.user = "me";
+    settings.folder = "www";
+    flow.settingsAccepted(settings, QStringLiteral("first"), false);
+    prompter.passwords = {QStringLiteral("second")};
+    QSignalSpy closed(&flow, &PublishFlow::progressClosed);
+    const PublishPage page{"<html>the page</html>\r\n", "index.htm", "no page", std::nullopt};
+    for (int run = 1; run <= 2; ++run) {
+        flow.publish(page);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return runsEnded(closed) >= run && !flow.running(); }, 20000));
+    }
+    const std::vector<std::string> first = fileLines(helperFile("args1"));
+    const std::vector<std::string> second = fileLines(helperFile("args2"));
+    EXPECT_NE(std::find(first.begin(), first.end(), "--save-password"), first.end());
+    EXPECT_NE(std::find(second.begin(), second.end(), "--no-keyring"), second.end());
+    EXPECT_EQ(std::find(second.begin(), second.end(), "--save-password"), second.end());
+    const auto told = std::count_if(prompter.shown.begin(), prompter.shown.end(), [](const std::string& text) {
+        return text.find("the password was not kept") != std::string::npos;
+    });
+    EXPECT_EQ(told, 1) << ::testing::PrintToString(prompter.shown);
     EXPECT_TRUE(errors.empty()) << ::testing::PrintToString(errors);
 }
 

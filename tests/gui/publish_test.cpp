@@ -242,6 +242,36 @@ TEST_F(PublishTest, cancel_whileTheServerNeverAnswers_endsAsCancelled_notAsAnErr
     EXPECT_TRUE(find<QPushButton>("btnPublishChange")->isEnabled());
 }
 
+// Enter in the progress dialog cancels: the focus is on Cancel, and Settings... is no default.
+TEST_F(PublishTest, enterInTheProgressDialog_cancelsThePublish_withoutOpeningTheSettings) {
+    SilentListener silent;
+    publishToSilentServer(silent);
+    auto* cancel = progressDialog()->findChild<QPushButton*>(QStringLiteral("btnPublishCancel"));
+    // The dialog's own focus: what a press of Enter reaches once it is shown.
+    EXPECT_EQ(progressDialog()->focusWidget(), cancel);
+    EXPECT_TRUE(cancel->isDefault());
+    EXPECT_FALSE(progressDialog()->findChild<QPushButton*>(QStringLiteral("btnPublishSettings"))->autoDefault());
+    QTest::keyClick(progressDialog()->focusWidget(), Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !messages.empty(); }, 20000));
+    EXPECT_TRUE(messages.back().text.contains(QStringLiteral("cancelled"))) << messages.back().text.toStdString();
+    EXPECT_EQ(window->findChild<QDialog*>(QStringLiteral("frmPublishSettings")), nullptr);
+    EXPECT_TRUE(errors.empty());
+}
+
+// Publish... to a server nobody checked, then Enter: a question, and Enter does not trust it.
+TEST_F(PublishTest, enterInTheUnknownServerQuestion_cancels_andNothingIsPublished) {
+    SavePublishSettings(dir.path() / "publish.ini", sshSettings(s_ssh->site().string()));
+    answerRealBoxes({});
+    click("btnPublish");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !seenBoxes.empty() && progressDialog() == nullptr; }, 60000));
+    ASSERT_EQ(seenBoxes.size(), 1u);
+    EXPECT_EQ(seenBoxes[0].caption, QStringLiteral("Question"));
+    EXPECT_TRUE(seenBoxes[0].text.contains(QString::fromStdString(s_ssh->fingerprint())));
+    EXPECT_EQ(seenBoxes[0].defaultButton, QStringLiteral("Cancel"));
+    EXPECT_FALSE(fs::exists(s_ssh->site() / "index.htm"));
+    EXPECT_FALSE(fs::exists(ownKnownHosts()));
+}
+
 TEST_F(PublishTest, closingTheWindowDuringAPublish_asksFirst_thenCancelsAndCloses) {
     SilentListener silent;
     publishToSilentServer(silent);

@@ -109,7 +109,7 @@ TEST_F(SettingsBindingTest, aPasteReadsAsTheToolkitsAndOneUndoTakesItBack) {
 
 TEST_F(SettingsBindingTest, choicesFollowTheirRulesWhenApplied) {
     TPageSettings s;
-    s.cbxHColor = 0x00123456u; // no entry: no selection
+    s.cbxHColor = 0x01123456u; // no colour at all: no selection
     s.cbxHFont = "No Such Font Family 42";
     s.cbxTemplates = "Not in the list";
     window->applySettings(s);

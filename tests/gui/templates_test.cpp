@@ -59,6 +59,32 @@ TEST_F(TemplatesTest, listsTemplateFilesByTheirNamesInFileNameOrder) {
     EXPECT_TRUE(errors.empty());
 }
 
+// Templates added or removed while the window runs are listed when step 1 shows or the list takes the focus; the
+// template chosen stays chosen, and one that went away gives way to the first.
+TEST_F(TemplatesTest, theFolderIsReadAgainWhenTheListIsShown_keepingTheChoice) {
+    writeTemplate("Beta.tem");
+    writeTemplate("Gamma.tem");
+    openWindow();
+    pickTemplate(1);
+    ASSERT_EQ(window->readSettings().cbxTemplates, "Gamma");
+    writeTemplate("Alpha.tem");
+    click("btnNext");
+    click("btnBack");
+    EXPECT_EQ(entries(), (QStringList{QStringLiteral("Alpha"), QStringLiteral("Beta"), QStringLiteral("Gamma")}));
+    EXPECT_EQ(window->readSettings().cbxTemplates, "Gamma");
+
+    fs::remove(dir.path() / "Templates" / "Gamma.tem");
+    writeTemplate("Delta.tem");
+    writePreview("Alpha.jpg", "jpeg_valid_red_8x8.jpg");
+    activate();
+    find<QWidget>("btnNext")->setFocus();
+    templates()->setFocus(Qt::TabFocusReason);
+    EXPECT_EQ(entries(), (QStringList{QStringLiteral("Alpha"), QStringLiteral("Beta"), QStringLiteral("Delta")}));
+    EXPECT_EQ(window->readSettings().cbxTemplates, "Alpha");
+    EXPECT_TRUE(preview()->isVisible());
+    EXPECT_TRUE(errors.empty());
+}
+
 TEST_F(TemplatesTest, theFirstTemplateIsSelectedAndItsPreviewShownAtItsOwnSize) {
     writeTemplate("beta.tem");
     writeTemplate("Alpha.tem");

@@ -13,7 +13,10 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QComboBox>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -33,6 +36,15 @@ struct ShownMessage {
     MessageBox::Kind kind;
     QString caption;
     QString text;
+};
+
+// A real message box as the user saw it.
+struct SeenBox {
+    QString caption;
+    QString text;
+    QStringList buttons;
+    // The one Enter presses.
+    QString defaultButton;
 };
 
 class WindowTest : public ::testing::Test {
@@ -68,9 +80,11 @@ protected:
     }
 
     void TearDown() override {
+        m_boxWatch.stop();
         window.reset();
         ErrorReporter::setTestHook({});
         MessageBox::setTestHook({});
+        MessageBox::setAnswerHook({});
     }
 
     template <class T> T* find(const char* name) const {
@@ -112,6 +126,44 @@ protected:
         return focused->objectName();
     }
 
+    // From now on the real message boxes run, and each one is read into seenBoxes and answered as a user does: the
+    // first ones by the answers in turn (a button's text, that button clicked, or an empty text for the Enter
+    // key), the later ones by Enter.
+    void answerRealBoxes(QStringList answers) {
+        MessageBox::setTestHook({});
+        MessageBox::setAnswerHook({});
+        m_boxAnswers = std::move(answers);
+        m_boxWatch.disconnect();
+        QObject::connect(&m_boxWatch, &QTimer::timeout, [this] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (box == nullptr || !box->isVisible()) {
+                return;
+            }
+            SeenBox seen{box->windowTitle(), box->text(), {}, {}};
+            for (const QAbstractButton* button : box->buttons()) {
+                seen.buttons << button->text();
+            }
+            if (box->defaultButton() != nullptr) {
+                seen.defaultButton = box->defaultButton()->text();
+            }
+            seenBoxes.push_back(seen);
+            const QString answer = m_boxAnswers.isEmpty() ? QString() : m_boxAnswers.takeFirst();
+            if (answer.isEmpty()) {
+                QTest::keyClick(box, Qt::Key_Return);
+                return;
+            }
+            for (QAbstractButton* button : box->buttons()) {
+                if (button->text() == answer) {
+                    button->click();
+                    return;
+                }
+            }
+            ADD_FAILURE() << "no button " << answer.toStdString() << " in " << seen.text.toStdString();
+            QTest::keyClick(box, Qt::Key_Escape);
+        });
+        m_boxWatch.start(5);
+    }
+
     void resizeWindow(int width, int height) {
         window->resize(width, height);
         ASSERT_TRUE(QTest::qWaitFor([&] { return window->width() == width && window->height() == height; }));
@@ -125,6 +177,11 @@ protected:
     std::unique_ptr<TfrmMain> window;
     std::vector<ErrorReport> errors;
     std::vector<ShownMessage> messages;
+    std::vector<SeenBox> seenBoxes;
+
+private:
+    QTimer m_boxWatch;
+    QStringList m_boxAnswers;
 };
 
 } // namespace optiloom::test

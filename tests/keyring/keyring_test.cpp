@@ -163,5 +163,37 @@ TEST_F(Keyring, noKeyring_saysSoAndAsksForThePassword) {
     EXPECT_FALSE(fs::exists(s_ftps->site() / "p.htm"));
 }
 
+// A keyring that refuses to keep the password (here: none on the bus) is reported to the program driving the run, as
+// the record the window turns into its one word, and the page is published all the same.
+TEST_F(Keyring, aPasswordTheKeyringDoesNotKeep_isReportedAsNoKeyring) {
+    const fs::path page = work.write("refused.htm", "x");
+    const RunResult result = cli({"publish", page.string(), "--to", s_ftps->address(), "--pin-cert",
+                                  s_ftps->fingerprint(), "--password-stdin", "--save-password", "--machine-readable"},
+                                 std::string(FtpsServer::kPassword) + "\n",
+                                 {{"DBUS_SESSION_BUS_ADDRESS", "unix:path=" + (work.path() / "no-bus").string()}});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_TRUE(contains(result.out, "no-keyring\n")) << result.out;
+    EXPECT_TRUE(contains(result.err, "the password was not kept")) << result.err;
+    EXPECT_TRUE(fs::exists(s_ftps->site() / "refused.htm"));
+}
+
+// --no-keyring neither reads a kept password nor keeps the one given.
+TEST_F(Keyring, noKeyringOption_asksInsteadOfReadingTheKeptPassword) {
+    const std::string url = s_ftps->address();
+    StoreKeyringPassword(ParseDestination(url), "not the one to use");
+    const fs::path page = work.write("asked.htm", "asked for");
+    const RunResult result = cli({"publish", page.string(), "--to", url, "--pin-cert", s_ftps->fingerprint(),
+                                  "--no-keyring", "--ask-stdin", "--machine-readable"},
+                                 std::string(FtpsServer::kPassword) + "\n");
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_TRUE(contains(result.out, "need password")) << result.out;
+    EXPECT_EQ(test::ReadText(s_ftps->site() / "asked.htm"), "asked for");
+    EXPECT_EQ(ReadKeyringPassword(ParseDestination(url)), "not the one to use");
+    ForgetKeyringPassword(ParseDestination(url));
+    EXPECT_EQ(cli({"publish", page.string(), "--to", url, "--no-keyring", "--save-password", "--password-stdin"}, "x\n")
+                  .status,
+              2);
+}
+
 } // namespace
 } // namespace optiloom

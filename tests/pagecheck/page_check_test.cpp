@@ -329,6 +329,17 @@ TEST(PageCheck, contrastFindingsSaySeverityWhatToChangeAndWhere) {
     EXPECT_EQ(system->step, WizardStep::Step3);
 }
 
+// A brand colour is named as the user chose it, never as the list entry whose value reads like no selection.
+TEST(PageCheck, aCustomColourIsNamedByItsHexText) {
+    TPageSettings settings = goodSettings("Minimal");
+    settings.cbxHColor = HtmlToColor("#FFEE00");
+    const std::vector<PageFinding> findings = CheckPageFromFolder(bundledTemplates(), settings);
+    const PageFinding* headline = findingOf(findings, "contrast-headline");
+    ASSERT_NE(headline, nullptr);
+    EXPECT_TRUE(headline->message.starts_with("The headline's colour #FFEE00 has a contrast of")) << headline->message;
+    EXPECT_EQ(headline->message.find("clScrollBar"), std::string::npos);
+}
+
 TEST(PageCheck, fontHeadFormAndFileFindingsNameTheirFixes) {
     TPageSettings settings = goodSettings("Webinar");
     settings.cbxHFont = "DejaVu Sans";

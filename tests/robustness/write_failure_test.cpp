@@ -101,7 +101,9 @@ TEST(WriteFailure, fullDiskKeepsTheOldSettingsAndPageAndSaysWhy) {
     }
     EXPECT_EQ(ReadFileBytes(app / "settings.dat"), oldSettings);
     EXPECT_EQ(ReadFileBytes(app / "Output" / "squeeze.htm"), oldPage);
-    EXPECT_EQ(namesIn(app), (std::set<std::string>{"Output", "Templates", "settings.dat"}));
+    // The backup of the file the failed save would have replaced is that file.
+    EXPECT_EQ(namesIn(app), (std::set<std::string>{"Output", "Templates", "settings.dat", "settings.dat.bak"}));
+    EXPECT_EQ(ReadFileBytes(app / "settings.dat.bak"), oldSettings);
     EXPECT_EQ(namesIn(app / "Output"), std::set<std::string>{"squeeze.htm"});
 }
 

@@ -38,10 +38,12 @@ TEST(ColorChoice, selectsTheFirstEntryWithTheExactValue) {
         TColor reads;
     } rows[] = {
         {0x000000FFu, 9, 0x000000FFu},                                  // clRed
-        {0x00123456u, -1, 0xFF000000u},                                 // no entry: no selection
+        {0x00123456u, -1, 0x00123456u},                                 // no entry: a custom colour, as it is
+        {0x01123456u, -1, 0xFF000000u},                                 // neither plain nor an entry: none
         {0xFF000000u, 44, 0xFF000000u},                                 // clScrollBar reads like no selection
         {0xFF00000Fu, 24, 0xFF00000Fu},                                 // clBtnFace
-        {0x00000000u, 0, 0x00000000u},  {0x0000000Fu, -1, 0xFF000000u}, // a system colour's low bytes are no entry
+        {0x00000000u, 0, 0x00000000u},  {0x0000000Fu, -1, 0x0000000Fu}, // a system colour's low bytes: custom
+        {0xFF00003Fu, -1, 0xFF000000u},                                 // a system colour the list lacks: none
     };
     for (const auto& row : rows) {
         EXPECT_EQ(ColorIndexOf(row.set), row.index) << std::hex << row.set;
@@ -138,13 +140,13 @@ TEST(SettingsFields, encodeEachKind) {
     TPageSettings s;
     s.memHeadline = "Line\r\n";
     s.cbxHColor = 0xFF00000Fu;
-    s.cbxIColor = 0x00123456u; // no entry has it: the choice reads as no selection
+    s.cbxIColor = 0x00123456u; // no entry has it: a custom colour, written as it is
     s.cbxHSize = -4;
     s.chkBBold = true;
     const auto encode = [&](std::string_view key) { return EncodeFieldValue(s, *FindSettingsField(key)); };
     EXPECT_EQ(encode("Headline"), "Line");
     EXPECT_EQ(encode("HColor"), "#0F0000");
-    EXPECT_EQ(encode("IColor"), "#000000");
+    EXPECT_EQ(encode("IColor"), "#563412");
     EXPECT_EQ(encode("HSize"), "-4");
     EXPECT_EQ(encode("BBold"), "-1");
     EXPECT_EQ(encode("BItalic"), "0");

@@ -345,6 +345,25 @@ TEST(ReadFileBytes, refusesFilesBeyondTheLimit) {
     EXPECT_THROW(ReadFileBytes(dir.path() / "big.dat", 2047), LimitError);
 }
 
+TEST(ReadFileStart, givesTheFirstBytesOrTheWholeShorterFile) {
+    const TempDir dir;
+    dir.write("a", "0123456789");
+    EXPECT_EQ(ReadFileStart(dir.path() / "a", 4), "0123");
+    EXPECT_EQ(ReadFileStart(dir.path() / "a", 100), "0123456789");
+    EXPECT_THROW(ReadFileStart(dir.path() / "none", 4), FileError);
+}
+
+// A page named with a NUL makes a files folder "Output/\0..._files": removing it must not remove Output.
+TEST(RemoveFolder, aNameHoldingANulIsRefusedAndTheFolderAboveStays) {
+    const TempDir dir;
+    dir.write("Output/page.htm", "kept");
+    EXPECT_THROW(RemoveFolder(dir.path() / "Output" / std::string("\0x_files", 8)), FileError);
+    EXPECT_EQ(dir.read("Output/page.htm"), "kept");
+    dir.write("Output/old_files/a", "gone");
+    RemoveFolder(dir.path() / "Output" / "old_files");
+    EXPECT_FALSE(fs::exists(dir.path() / "Output" / "old_files"));
+}
+
 TEST(ResolveNoCase, findsEachComponentIgnoringLetterCase) {
     TempDir dir;
     dir.write("Templates/Offer.tem", "x");

@@ -38,6 +38,10 @@ constexpr int kPageCheckPauseMs = 400;
 // browser can reload it.
 constexpr std::chrono::seconds kUnfetchedPreviewLifetime{60};
 
+// A browser that has not fetched the preview by then died, or shows nothing: a cold start of a big browser takes a
+// few seconds.
+constexpr int kPreviewFetchWaitMs = 15000;
+
 constexpr int kControlRole = Qt::UserRole;
 constexpr int kStepRole = Qt::UserRole + 1;
 
@@ -143,6 +147,11 @@ LastPage::LastPage(QWidget* page, PageHost& host, FormCodeStep& formStep)
     lstPageCheck->setWordWrap(true);
     lstPageCheck->setAccessibleName(QStringLiteral("Page check"));
     lblPageCheck->setBuddy(lstPageCheck);
+    tmrPreviewFetch = Named(new QTimer(this), "tmrPreviewFetch");
+    tmrPreviewFetch->setSingleShot(true);
+    tmrPreviewFetch->setInterval(kPreviewFetchWaitMs);
+    connect(tmrPreviewFetch, &QTimer::timeout, this,
+            [this] { guarded("btnPreviewClick", [this] { previewFetchCheck(); }); });
     tmrPageCheck = Named(new QTimer(this), "tmrPageCheck");
     tmrPageCheck->setSingleShot(true);
     tmrPageCheck->setInterval(kPageCheckPauseMs);
@@ -218,11 +227,22 @@ void LastPage::btnPreviewClick() {
     }
     m_previewAddress = server.addPages(ServedPageSet(set, "preview.html"), kUnfetchedPreviewLifetime);
     if (!m_host.launcher().openInBrowser(m_previewAddress)) {
-        m_host.messages().show(MessageBox::Kind::Information,
-                               ToQString("No web browser could be started to show the preview. Open this address in "
-                                         "your browser to see it:\n" +
-                                         m_previewAddress));
+        m_host.messages().showAddress(QStringLiteral("No web browser could be started to show the preview. Open this "
+                                                     "address in your browser to see it:"),
+                                      ToQString(m_previewAddress));
+        return;
     }
+    // A browser that died at once, or shows nothing, never fetches the page: the address is offered then.
+    tmrPreviewFetch->start();
+}
+
+void LastPage::previewFetchCheck() {
+    if (m_previewAddress.empty() || m_host.pageServer().waitForFetch(m_previewAddress, std::chrono::milliseconds(0))) {
+        return;
+    }
+    m_host.messages().showAddress(QStringLiteral("Your browser has not shown the preview. If it did not open, open "
+                                                 "this address in your browser to see it:"),
+                                  ToQString(m_previewAddress));
 }
 
 void LastPage::lstPageCheckRefresh() {
@@ -306,6 +326,14 @@ void LastPage::lstPageCheckActivated(const QListWidgetItem* item) {
         return;
     }
     emit inputWanted(step, control);
+}
+
+void LastPage::goToFinding(const PageFinding& finding) {
+    const int step = pageOf(finding.step);
+    const QString control = controlOf(finding.input);
+    if (step > 0 && !control.isEmpty()) {
+        emit inputWanted(step, control);
+    }
 }
 
 } // namespace optiloom

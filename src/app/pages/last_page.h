@@ -47,6 +47,10 @@ public:
     QLabel* publishDestinationLabel() const { return lblPublishDestination; }
     QLineEdit* fileNameBox() const { return edtFilename; }
 
+    // Asks for the control that mends finding (inputWanted), as choosing it in the list does; nothing for a
+    // finding no input of the wizard mends.
+    void goToFinding(const PageFinding& finding);
+
 signals:
     // A finding of the page check was chosen: the control named control on the page at index (1 to 5 the steps,
     // 6 this page) changes what it found.
@@ -57,6 +61,8 @@ private:
     void showPageFindings(const std::vector<PageFinding>& findings);
     void btnFinishClick();
     void btnPreviewClick();
+    // The preview not fetched by its browser: the address is offered in a box with Copy.
+    void previewFetchCheck();
     void lstPageCheckActivated(const QListWidgetItem* item);
 
     PageHost& m_host;
@@ -79,6 +85,8 @@ private:
     QLabel* lblPageCheck = nullptr;
     QListWidget* lstPageCheck = nullptr;
     QTimer* tmrPageCheck = nullptr;
+    // After a Preview: whether the browser fetched the page.
+    QTimer* tmrPreviewFetch = nullptr;
 };
 
 } // namespace optiloom

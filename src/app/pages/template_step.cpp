@@ -9,9 +9,11 @@
 #include "utils/file_io.h"
 
 #include <QComboBox>
+#include <QEvent>
 #include <QGroupBox>
 #include <QLabel>
 #include <QPixmap>
+#include <QSignalBlocker>
 #include <QVBoxLayout>
 
 namespace optiloom {
@@ -48,6 +50,8 @@ TemplateStep::TemplateStep(QWidget* page, const PageHost& host) : WizardPage(pag
     // The list raises its change event when its shown text changes, by the user's choice or by a selection of
     // the program (the list selecting its first entry at start-up).
     connect(cbxTemplates, &QComboBox::currentIndexChanged, this, [this] { templateSelectionChanged(); });
+    cbxTemplates->installEventFilter(this);
+    page->installEventFilter(this);
 }
 
 void TemplateStep::read(TPageSettings& settings) const {
@@ -91,6 +95,37 @@ void TemplateStep::ListTemplates() {
         // Runs cbxTemplatesChange when the shown text changes (templateSelectionChanged).
         cbxTemplates->setCurrentIndex(0);
     }
+}
+
+void TemplateStep::refreshTemplates() {
+    std::vector<std::string> names = ListTemplateNames(TemplatesOf(m_host.folders()));
+    std::vector<std::string> listed;
+    for (int i = 0; i < cbxTemplates->count(); ++i) {
+        listed.push_back(cbxTemplates->itemData(i, kFileNameRole).toByteArray().toStdString());
+    }
+    if (names == listed) {
+        return;
+    }
+    const std::string shown = shownTemplate();
+    {
+        // Rebuilt out of sight: the change event runs once, afterwards, and only when the shown template changed.
+        const QSignalBlocker quiet(cbxTemplates);
+        cbxTemplates->clear();
+        for (const std::string& name : names) {
+            cbxTemplates->addItem(ToQString(name), QByteArray(name.data(), static_cast<qsizetype>(name.size())));
+        }
+        const int kept = findTemplate(shown);
+        cbxTemplates->setCurrentIndex(kept >= 0 ? kept : (cbxTemplates->count() > 0 ? 0 : -1));
+    }
+    templateSelectionChanged();
+}
+
+bool TemplateStep::eventFilter(QObject* watched, QEvent* event) {
+    if ((watched == cbxTemplates && event->type() == QEvent::FocusIn) ||
+        (watched == cbxTemplates->parentWidget() && event->type() == QEvent::Show)) {
+        guarded("ListTemplates", [this] { refreshTemplates(); });
+    }
+    return WizardPage::eventFilter(watched, event);
 }
 
 void TemplateStep::templateSelectionChanged() {

@@ -23,6 +23,13 @@ public:
 
     // Fills the list with the templates of the window's folders and selects the first, which previews it.
     void ListTemplates();
+    // Reads the templates folders again, keeping the template shown chosen while it is still there (else the first
+    // is chosen and previewed). Runs whenever step 1 is shown and the list takes the focus, so a template added or
+    // removed while the window runs is listed without a restart.
+    void refreshTemplates();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     // The list's shown text, and the change event it raises when that text changes.

@@ -398,6 +398,10 @@ PublishProgressDialog::PublishProgressDialog(const QString& target, QWidget* par
     layout->addWidget(prgPublish);
     layout->addWidget(lblPublishBytes);
     layout->addLayout(buttons);
+    // Enter cancels, which leaves the page on the server as it was; Settings... takes a deliberate choice.
+    btnPublishSettings->setAutoDefault(false);
+    btnPublishCancel->setDefault(true);
+    btnPublishCancel->setFocus(Qt::OtherFocusReason);
     connect(btnPublishCancel, &QPushButton::clicked, this, &PublishProgressDialog::cancelRequested);
     connect(btnPublishSettings, &QPushButton::clicked, this, &PublishProgressDialog::settingsRequested);
     // As wide as the window, never wider: a long address loses its middle instead.

@@ -24,8 +24,9 @@ QString pathText(const std::filesystem::path& path) {
 }
 
 const QString& noKeyringText() {
-    static const QString sentence = QStringLiteral("No keyring is available on this desktop, so your password is asked "
-                                                   "for each time you publish and is never stored.");
+    static const QString sentence = QStringLiteral(
+        "The desktop's keyring is not available or was refused, so the password was not kept: it is "
+        "asked for each time you publish, and the keyring is asked no more until Optiloom starts again.");
     return sentence;
 }
 
@@ -233,10 +234,10 @@ bool PublishFlow::holdsClose() {
         cancel();
         return true;
     }
-    if (m_prompter.ask(Prompter::Kind::Information,
+    if (m_prompter.ask(Prompter::Kind::Question,
                        QStringLiteral("Your page is being published. Cancel publishing and close Optiloom? The page on "
                                       "the server stays as it was."),
-                       {QStringLiteral("Cancel publishing"), QStringLiteral("Keep publishing")}) == 0) {
+                       {QStringLiteral("Cancel publishing"), QStringLiteral("Keep publishing")}, 1) == 0) {
         // The window closes once the helper has stopped and removed its temporary file.
         m_closeAfter = true;
         cancel();
@@ -285,8 +286,9 @@ void PublishFlow::startPublish(const PublishSettings& settings, const QStringLis
                         QStringLiteral("--to"),    text(DestinationAddress(destination)),
                         QStringLiteral("--name"),  text(name)};
     args << loginArgs(settings) << extraArgs;
-    if (settings.login == PublishLogin::Password && !m_keyringMissing) {
-        args << QStringLiteral("--save-password");
+    if (settings.login == PublishLogin::Password) {
+        // A keyring found missing or refused (its prompt dismissed) is asked no more this run.
+        args << (m_keyringMissing ? QStringLiteral("--no-keyring") : QStringLiteral("--save-password"));
     }
     publishJob().start(args, settings.login == PublishLogin::Agent);
     emit progressShown(text(DestinationLine(settings, name)));
@@ -384,7 +386,8 @@ bool PublishFlow::askToTrust(const PublishOutcome& outcome, const QString& serve
                              "the one your host publishes. Trust this server?")
                   .arg(server, outcome.fingerprint)
             : QStringLiteral("%1\n\nTrust this certificate for %2 from now on?").arg(outcome.message, server);
-    return m_prompter.ask(Prompter::Kind::Information, question, {trustButton, QStringLiteral("Cancel")}) == 0;
+    // Trusting takes a deliberate choice: Enter cancels.
+    return m_prompter.ask(Prompter::Kind::Question, question, {trustButton, QStringLiteral("Cancel")}, 1) == 0;
 }
 
 void PublishFlow::confirmPublished() {
@@ -395,7 +398,7 @@ void PublishFlow::confirmPublished() {
         return;
     }
     if (m_prompter.ask(Prompter::Kind::Information, text("Your page is published. Its public address is:\n" + address),
-                       {QStringLiteral("Open page"), QStringLiteral("Close")}) == 0) {
+                       {QStringLiteral("Open page"), QStringLiteral("Close")}, 0) == 0) {
         m_launcher->openInBrowser(address);
     }
 }

@@ -1,6 +1,7 @@
 // The main window's creation and window events: the start-up steps, centring the banner, placing the links.
 #include "main_window.h"
 
+#include "accessible_roles.h"
 #include "banner_picture.h"
 #include "desktop/launcher.h"
 #include "desktop/local_page_server.h"
@@ -52,6 +53,7 @@ TfrmMain::TfrmMain(std::optional<AppFolders> givenFolders, QWidget* parent)
       m_linkOpener([this](const std::string& address) { m_launcher->openWithDefaultHandler(address); }) {
     setObjectName(QStringLiteral("frmMain"));
     setWindowTitle(QStringLiteral("Optiloom"));
+    MarkAsFrame(this);
     buildRegions();
     m_publish = new PublishFlow(*msgMain, *m_launcher, this);
     m_publish->setProgram(ExecutableFolder() / "optiloom-cli");
@@ -82,6 +84,7 @@ void TfrmMain::FormCreate() {
     m_publish->setUserFolder(m_folders.userDir);
     gifBanner->setGeometry(imgBanner->x(), imgBanner->y(), imgBanner->width(), imgBanner->height());
     selectPage(0);
+    lblStartHint->setFocus(Qt::OtherFocusReason);
     LoadBranding();
     m_templateStep->ListTemplates();
     showPublishDestination();

@@ -86,15 +86,28 @@ void TfrmMain::buildBannerBar() {
     panBanner = bar(this, "panBanner", kBannerHeight, true);
     imgBanner = Placer(panBanner).place(new BannerPicture(panBanner), "imgBanner", 144, -40, 105, 105);
     gifBanner = Named(new BannerAnimation(panBanner), "gifBanner");
+    for (BannerPicture* banner : {static_cast<BannerPicture*>(imgBanner), static_cast<BannerPicture*>(gifBanner)}) {
+        banner->setAccessibleName(QStringLiteral("Banner"));
+    }
 }
 
 void TfrmMain::buildWizardBar() {
     panWizard = bar(this, "panWizard", kWizardBarHeight, true);
     const Placer on(panWizard);
-    btnBack = on.button("btnBack", QStringLiteral("Back"), 7, 7, 113, 25);
-    btnNext = on.button("btnNext", QStringLiteral("Next"), 124, 7, 113, 25);
-    btnBack->setEnabled(false);
-    btnNext->setEnabled(false);
+    // The underlined letters show Alt+B and Alt+N; the window's own shortcuts press them (connectHandlers), so
+    // the keys never reach a box as typed letters, also while a button is disabled.
+    btnBack = on.button("btnBack", QStringLiteral("&Back"), 7, 7, 113, 25);
+    btnNext = on.button("btnNext", QStringLiteral("&Next"), 124, 7, 113, 25);
+    for (QPushButton* button : {btnBack, btnNext}) {
+        button->setShortcut(QKeySequence());
+        button->setEnabled(false);
+    }
+    btnBackToCheck = on.button("btnBackToCheck", QStringLiteral("Back to the page &check"), 241, 7, 170, 25);
+    btnBackToCheck->setShortcut(QKeySequence());
+    btnBackToCheck->setToolTip(QStringLiteral("Back to the page check (Alt+C)"));
+    btnBackToCheck->setVisible(false);
+    btnBack->setToolTip(QStringLiteral("Back (Alt+B, Alt+Left)"));
+    btnNext->setToolTip(QStringLiteral("Next (Alt+N, Alt+Right)"));
     panWizard->setVisible(false);
 }
 

@@ -85,8 +85,9 @@ TEST_F(LayoutTest, toolbarButtonsAreDesignedAndNeverTakeFocus) {
 TEST_F(LayoutTest, wizardAndLinkBarsHoldTheirControls) {
     const auto* back = find<QPushButton>("btnBack");
     const auto* next = find<QPushButton>("btnNext");
-    EXPECT_EQ(back->text(), QStringLiteral("Back"));
-    EXPECT_EQ(next->text(), QStringLiteral("Next"));
+    // The captions with their underlined letters (Alt+B, Alt+N).
+    EXPECT_EQ(back->text(), QStringLiteral("&Back"));
+    EXPECT_EQ(next->text(), QStringLiteral("&Next"));
     EXPECT_EQ(back->geometry(), QRect(7, 7, 113, 25));
     EXPECT_EQ(next->geometry(), QRect(124, 7, 113, 25));
     EXPECT_EQ(back->cursor().shape(), Qt::PointingHandCursor);
@@ -177,7 +178,15 @@ TEST_F(LayoutTest, pageAreaHasSixNamedPagesAndNoTabs) {
     for (int i = 0; i < 6; ++i) {
         EXPECT_EQ(pages->widget(i)->objectName(), QStringLiteral("Page%1").arg(i + 1));
     }
-    EXPECT_TRUE(pages->widget(0)->children().isEmpty());
+    // The start page holds only the line that says how to begin.
+    QStringList startPage;
+    for (const QWidget* child : pages->widget(0)->findChildren<QWidget*>()) {
+        // The focus ring stands beside whichever control has the focus.
+        if (child->objectName() != QStringLiteral("focusRing")) {
+            startPage << child->objectName();
+        }
+    }
+    EXPECT_EQ(startPage, QStringList(QStringLiteral("lblStartHint")));
     EXPECT_EQ(pages->currentIndex(), 0);
 }
 

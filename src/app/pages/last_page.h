@@ -47,6 +47,9 @@ public:
     QLabel* publishDestinationLabel() const { return lblPublishDestination; }
     QLineEdit* fileNameBox() const { return edtFilename; }
 
+    // Puts the focus on the page check's list, on the finding last chosen (or the one now in its place).
+    void focusPageCheck();
+
 signals:
     // A finding of the page check was chosen: the control named control on the page at index (1 to 4 the steps,
     // 5 this page) changes what it found.
@@ -63,6 +66,8 @@ private:
     FormCodeStep& m_formStep;
     // A refresh waits for step 4's check of the code.
     bool m_pageCheckWanted = false;
+    // The row of the finding last chosen in the page check's list.
+    int m_chosenFindingRow = 0;
     CheckThread m_checkThread;
     // The address of the last preview, which the next one replaces.
     std::string m_previewAddress;

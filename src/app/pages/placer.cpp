@@ -1,5 +1,6 @@
 #include "pages/placer.h"
 
+#include "accessible_roles.h"
 #include "color_box.h"
 #include "font_box.h"
 #include "memo.h"
@@ -71,7 +72,11 @@ void Placer::title(const QString& text, int left, int top) const {
     QFont bold(QString::fromLatin1(kDefaultFont));
     bold.setPixelSize(13);
     bold.setBold(true);
-    placedText(text, left, top)->setFont(bold);
+    // Marked before it has its text: a screen reader that is listening reads the label's role once.
+    QLabel* heading = placedText({}, left, top);
+    MarkAsHeading(heading);
+    heading->setText(text);
+    heading->setFont(bold);
 }
 
 QLineEdit* Placer::lineBox(const char* name, int left, int top, int width, int height) const {

@@ -543,6 +543,7 @@ private:
     }
 
     QPushButton* btn(const char* name) const { return control<QPushButton>(name); }
+    QLineEdit* line(const char* name) const { return control<QLineEdit>(name); }
 
     // --- The actions -------------------------------------------------------------------------------------
 
@@ -717,13 +718,24 @@ private:
         const int presses = m_dice->between(1, huge ? 2 : 6);
         std::string names;
         std::vector<const Key*> chosen;
-        for (int i = 0; i < presses; ++i) {
-            chosen.push_back(&m_dice->pick(keys));
-            names += std::string(i > 0 ? " " : "") + chosen.back()->name;
+        // Enter in the file name finishes the page: it ends the presses there.
+        const bool fileName = field == line("edtFilename");
+        bool thenFinish = false;
+        for (int i = 0; i < presses && !thenFinish; ++i) {
+            const Key* key = &m_dice->pick(keys);
+            if (fileName && (key->key == Qt::Key_Return || key->key == Qt::Key_Enter)) {
+                thenFinish = true;
+                continue;
+            }
+            chosen.push_back(key);
+            names += std::string(names.empty() ? "" : " ") + key->name;
         }
         describe("keys " + names + " in " + name);
         for (const Key* key : chosen) {
             QTest::keyClick(field, key->key, key->modifiers);
+        }
+        if (thenFinish) {
+            finish([field] { QTest::keyClick(field, Qt::Key_Return); });
         }
     }
 
@@ -914,6 +926,12 @@ private:
         if (s.rbtSaveWeb && IsBlankFileName(s.edtFilename)) {
             count("finishes refused for a blank name");
             expectOnly(MessageBox::Kind::Information, std::string(kMsgBlankFileName));
+            EXPECT_EQ(fs::exists(fs::symlink_status(outputPath())), outputExisted) << "the Output folder changed";
+            return;
+        }
+        if (s.rbtSaveWeb && LeavesOutputFolder(s.edtFilename)) {
+            count("finishes refused for a name leading out of Output");
+            expectOnly(MessageBox::Kind::Error, LeavingFileNameMessage(s.edtFilename));
             EXPECT_EQ(fs::exists(fs::symlink_status(outputPath())), outputExisted) << "the Output folder changed";
             return;
         }
@@ -1218,6 +1236,9 @@ private:
         const bool pressesButton = key == Qt::Key_Space || key == Qt::Key_Return;
         if (pressesButton && focused == btn("btnFinish")) {
             return finish([target, key] { QTest::keyClick(target, key); });
+        }
+        if (key == Qt::Key_Return && focused != nullptr && focused == line("edtFilename")) {
+            return finish([target] { QTest::keyClick(target, Qt::Key_Return); });
         }
         describe("key " + QKeySequence(key).toString().toStdString() + " on the focus " +
                  (focused != nullptr

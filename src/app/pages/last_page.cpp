@@ -130,8 +130,8 @@ LastPage::LastPage(QWidget* page, PageHost& host, FormCodeStep& formStep)
 
     connect(btnFinish, &QPushButton::clicked, this,
             [this] { guarded("btnFinishClick", [this] { btnFinishClick(); }); });
-    // Enter in the file name does what the page is for: Finish, showing the press.
-    connect(edtFilename, &QLineEdit::returnPressed, btnFinish, [this] { btnFinish->animateClick(); });
+    // Enter in the file name does what the page is for: Finish.
+    connect(edtFilename, &QLineEdit::returnPressed, btnFinish, &QPushButton::click);
     connect(btnPreview, &QPushButton::clicked, this,
             [this] { guarded("btnPreviewClick", [this] { btnPreviewClick(); }); });
     // The page check follows this page's own inputs once typing pauses; the other pages' inputs cannot change

@@ -245,7 +245,9 @@ std::string GenerateHelp() {
                           prints the address and exits once the browser has fetched the page
                           (at most 60 seconds). Nothing is written.
     --publish URL         publish the page to the web host instead, named by Filename (or --name),
-                          with the options of "optiloom-cli publish" (--identity, --password-stdin, ...)
+                          with the options of "optiloom-cli publish" (--identity, --password-stdin,
+                          --endpoint, --region, --path-style, --profile, --public-read, --branch,
+                          --folder, --public-address, ...)
     --raw                 convert no text: settings files, VALUEs and template names are taken
                           and the page and --save-settings written byte for byte.
     Text encodings (unless --raw): a settings file is read as UTF-8 when it is valid UTF-8, else

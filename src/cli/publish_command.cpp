@@ -86,11 +86,11 @@ void chooseLogin(const PublishOptions& options, PublishRequest& request, SecretS
         }
         return askOnStdin(kind);
     };
-    // Without a kept password, SFTP falls back on a running ssh-agent.
-    request.agentWithoutPassword = sftp;
+    // Without a kept password, SFTP (and git over SSH) falls back on a running ssh-agent.
+    request.agentWithoutPassword = sftp || request.destination.protocol == PublishProtocol::GitSsh;
 }
 
-std::string hint(const PublishError& error) {
+std::string hint(const PublishError& error, const PublishDestination& destination) {
     switch (error.failure()) {
     case PublishFailure::UnknownHostKey:
         return "If it is your server's key, run again with --accept-host-key " + error.fingerprint();
@@ -100,6 +100,10 @@ std::string hint(const PublishError& error) {
                    : "If it is your server's certificate, run again with --pin-cert " + error.fingerprint() +
                          " (or --cacert FILE with the authority that signed it)";
     case PublishFailure::NoPassword:
+        if (destination.protocol == PublishProtocol::S3) {
+            return "Give the secret with --password-stdin, keep it in the keyring with \"optiloom-cli password store "
+                   "s3://KEYID@BUCKET/\", or name a profile of ~/.aws/credentials with --profile";
+        }
         return "Give it with --password-stdin, or keep it in the keyring with \"optiloom-cli password store URL\"";
     case PublishFailure::Busy:
         return "Another run of optiloom-cli or the window is publishing this page there now";
@@ -118,7 +122,7 @@ int runRequest(const PublishOptions& options, PublishRequest& request, std::ostr
     } catch (const PublishError& error) {
         const int status = ReportFailure(options.machineReadable, error, out, err);
         // A program driving the helper offers its own ways (a trust question, a password box) instead.
-        if (const std::string more = hint(error); !more.empty() && !options.machineReadable) {
+        if (const std::string more = hint(error, request.destination); !more.empty() && !options.machineReadable) {
             err << more << '\n';
         }
         return status;
@@ -142,8 +146,53 @@ PublishRequest makeRequest(const PublishOptions& options, const PublishDestinati
         request.connectTimeoutSeconds = std::min(request.connectTimeoutSeconds, request.timeoutSeconds);
     }
     request.cancelRequested = StopRequested;
+    SetTargetOptions(options, request);
     chooseLogin(options, request, source, out, err);
     return request;
+}
+
+// After "Published ...": the commit a git publish made, and where the page is seen.
+void sayWhereItIsSeen(const PublishOptions& options, const PublishRequest& request, const PublishResult& result,
+                      const std::string& remoteName, std::ostream& out) {
+    if (IsGitDestination(request.destination)) {
+        Say(options.machineReadable, out,
+            result.commit.empty()
+                ? "The branch " + request.destination.branch + " already held exactly this page; nothing new was pushed"
+                : "Pushed the commit " + result.commit.substr(0, 12) + " to the branch " + request.destination.branch);
+    }
+    if (const std::string address = PublicAddressOfOptions(options, request.destination, remoteName);
+        !address.empty()) {
+        Say(options.machineReadable, out, "Its public address: " + EscapeRecordText(address));
+    }
+}
+
+// What Test connection found: the folder's entries, the prefix's keys or the repository's branches.
+void sayTested(const PublishOptions& options, const PublishRequest& request, const std::vector<std::string>& names,
+               std::ostream& out) {
+    const PublishDestination& destination = request.destination;
+    const std::string count = std::to_string(names.size()) + (names.size() == 1 ? " entry" : " entries");
+    std::string summary;
+    if (destination.protocol == PublishProtocol::S3) {
+        const std::string prefix =
+            destination.folder.empty() ? std::string("the bucket's top") : "the prefix " + InQuotes(destination.folder);
+        summary = "Connected to the " + ServerName(destination) + "; " + prefix + " holds " + count +
+                  ", and a test file was stored there and removed";
+    } else if (IsGitDestination(destination)) {
+        const bool branchExists = std::find(names.begin(), names.end(), destination.branch) != names.end();
+        summary = "Connected to " + DestinationAddress(destination) + " for pushing; it has " +
+                  std::to_string(names.size()) + (names.size() == 1 ? " branch" : " branches") + ", and the branch " +
+                  destination.branch + (branchExists ? " is there" : " will be made by the first publish");
+    } else {
+        const std::string folder =
+            destination.folder.empty() ? std::string("The login folder") : InQuotes(destination.folder);
+        summary =
+            "Connected to " + ServerName(destination) + " as " + destination.user + "; " + folder + " holds " + count;
+    }
+    Say(options.machineReadable, out, summary);
+    // Names come from the server: a control character in one cannot start a line of its own.
+    for (const std::string& name : names) {
+        Say(options.machineReadable, out, "    " + EscapeRecordText(name));
+    }
 }
 
 void keepPassword(const PublishOptions& options, const PublishRequest& request, const SecretSource& source,
@@ -164,7 +213,7 @@ int PublishBytes(const PublishOptions& options, std::string_view page, const std
                  std::ostream& err) {
     const StopOnSignal stopOnSignal;
     SecretSource source;
-    PublishRequest request = makeRequest(options, ParseDestination(*options.to), source, out, err);
+    PublishRequest request = makeRequest(options, DestinationOfOptions(options), source, out, err);
     request.remoteName = remoteName;
     if (options.machineReadable) {
         request.progress = [&out](std::uint64_t sent, std::uint64_t total) {
@@ -192,7 +241,8 @@ int PublishBytes(const PublishOptions& options, std::string_view page, const std
         }
         Say(options.machineReadable, out,
             "Published \"" + remoteName + "\" (" + std::to_string(result.bytes) + " bytes) to " +
-                DestinationAddress(ready.destination) + remoteName);
+                PageLocation(ready.destination, remoteName));
+        sayWhereItIsSeen(options, ready, result, remoteName, out);
         if (!result.replacedInOneStep) {
             Say(options.machineReadable, out,
                 "Note: the server cannot rename over an existing file, so the old page was renamed aside, the new "
@@ -215,13 +265,28 @@ optiloom-cli publish --test --to URL [OPTIONS]
     else /tmp/optiloom-UID). SIGTERM or SIGINT stops a publish within a second. SFTP host keys are
     checked against ~/.ssh/known_hosts and Optiloom's known-hosts file; FTP over TLS certificates
     against the system's trust store. --test logs in and lists the folder.
+    S3-compatible object storage (s3://): each file is one object, replaced whole by one signed
+    request (AWS Signature Version 4), with its content type and a Cache-Control (a minute for the
+    page, a week for pictures); --test lists the prefix, then stores and removes a small test file.
+    A git repository (git+...): the branch is fetched into a cache of its own (in
+    $XDG_CACHE_HOME/optiloom/git, else ~/.cache/optiloom/git), the page added or replaced in
+    --folder as one commit naming it, every other file of the branch (a CNAME, other pages)
+    kept, and pushed; a push turned down because someone else pushed is made again once on top
+    of theirs, never forced. --test connects for pushing with the login, so a token that may
+    only read fails the test.
 )" + PublishOptionsHelp() +
            R"(    Exit status: 0 published; 1 it failed (the reason on standard error: host not found,
-    connection refused, unknown or changed host key, untrusted certificate, wrong password or key,
-    folder missing, the server stopped answering, its disk is full, the same page is being published,
-    the server's message); 2 bad usage.
-    Example:
+    connection refused, unknown or changed host key, untrusted certificate, wrong password, key,
+    secret or token, folder, bucket or repository missing, the server stopped answering, its disk is
+    full, the same page is being published, the server's message); 2 bad usage.
+    Examples:
         optiloom-cli publish Output/offer.htm --to sftp://me@example.com/public_html/ --name index.htm
+        optiloom-cli publish Output/offer.htm --to s3://my-bucket/offer/ --region eu-west-1 \
+            --public-address https://d111111abcdef8.cloudfront.net/offer/
+        optiloom-cli publish Output/offer.htm --to s3://my-bucket/ --profile minio \
+            --endpoint https://minio.example.com:9000 --path-style
+        optiloom-cli publish Output/offer.htm --to git+https://me@github.com/me/me.github.io.git \
+            --branch main --folder offer --name index.htm
 )";
 }
 
@@ -234,22 +299,14 @@ int RunPublishCommand(const std::vector<std::string>& args, std::ostream& out, s
     if (options.test) {
         const StopOnSignal stopOnSignal;
         SecretSource source;
-        PublishRequest request = makeRequest(options.publish, ParseDestination(*options.publish.to), source, out, err);
+        PublishRequest request = makeRequest(options.publish, DestinationOfOptions(options.publish), source, out, err);
         return runRequest(options.publish, request, out, err, [&](const PublishRequest& ready) {
             const std::vector<std::string> names = TestConnection(ready);
             keepPassword(options.publish, ready, source, err);
             if (options.publish.machineReadable) {
                 PrintRecord(out, {HelperRecordKind::Listed, names.size(), 0, {}, {}});
             }
-            const std::string folder =
-                ready.destination.folder.empty() ? std::string("The login folder") : InQuotes(ready.destination.folder);
-            Say(options.publish.machineReadable, out,
-                "Connected to " + ServerName(ready.destination) + " as " + ready.destination.user + "; " + folder +
-                    " holds " + std::to_string(names.size()) + (names.size() == 1 ? " entry" : " entries"));
-            // Names come from the server: a control character in one cannot start a line of its own.
-            for (const std::string& name : names) {
-                Say(options.publish.machineReadable, out, "    " + EscapeRecordText(name));
-            }
+            sayTested(options.publish, ready, names, out);
         });
     }
     const std::string page = ReadFileBytes(*options.file);

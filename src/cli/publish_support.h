@@ -4,11 +4,17 @@
 
 #include "cli_support.h"
 
+#include "publish/destination.h"
+
 #include <optional>
 #include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
+
+namespace optiloom {
+struct PublishRequest;
+}
 
 namespace optiloom::cli {
 
@@ -26,6 +32,17 @@ struct PublishOptions {
     bool machineReadable = false;
     bool askStdin = false;
     std::optional<long> timeout;
+    // S3-compatible object storage (s3://).
+    std::optional<std::string> endpoint;
+    std::optional<std::string> region;
+    bool pathStyle = false;
+    std::optional<std::string> profile;
+    bool publicRead = false;
+    // A git repository (git+https, git+ssh, git+file): the branch and the folder in it.
+    std::optional<std::string> branch;
+    std::optional<std::string> folder;
+    // The page's public address as the user gives it (a bucket website endpoint, a CDN, a custom domain).
+    std::optional<std::string> publicAddress;
 };
 
 // The publish command's own options beside the publishing ones.
@@ -44,6 +61,19 @@ bool ReadPublishOption(ArgReader& reader, PublishOptions& options);
 
 // Refuses contradictory publishing options (two ways to log in, a pin together with --cacert).
 void CheckPublishOptions(const PublishOptions& options, std::string_view command);
+
+// The destination --to names, with a git repository's --branch (by default the branch the host's Pages serve)
+// and --folder. Throws PublishError(BadAddress).
+PublishDestination DestinationOfOptions(const PublishOptions& options);
+
+// Sets what the target's own options say in request: the S3 storage's endpoint, region, addressing, profile and
+// public read.
+void SetTargetOptions(const PublishOptions& options, PublishRequest& request);
+
+// Where a published page is seen: --public-address (with remoteName appended when it ends in "/"), else for
+// GitHub, GitLab and Codeberg the Pages address; empty when neither says.
+std::string PublicAddressOfOptions(const PublishOptions& options, const PublishDestination& destination,
+                                   const std::string& remoteName);
 
 // Publishes page under remoteName to options.to; the outcome goes to out, a failure to err. Returns the exit
 // status.

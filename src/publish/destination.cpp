@@ -401,6 +401,14 @@ bool HasControlCharacter(std::string_view text) {
     return false;
 }
 
+std::string PageLocation(const PublishDestination& destination, std::string_view remoteName) {
+    if (IsGitDestination(destination)) {
+        return destination.folder + std::string(remoteName) + " on the branch " + destination.branch + " of " +
+               DestinationAddress(destination);
+    }
+    return DestinationAddress(destination) + std::string(remoteName);
+}
+
 std::string ServerName(const PublishDestination& destination) {
     if (destination.protocol == PublishProtocol::S3) {
         return "bucket " + destination.host;

@@ -95,6 +95,10 @@ std::string DestinationAddress(const PublishDestination& destination);
 // empty part.
 void SetBranchAndFolder(PublishDestination& destination, std::string_view branch, std::string_view folder);
 
+// Where the page remoteName goes, as messages name it: for a git repository "docs/index.htm on the branch gh-pages
+// of " and the repository's address; for the others the address with the name appended.
+std::string PageLocation(const PublishDestination& destination, std::string_view remoteName);
+
 // "host" or "host:port" as the messages name the server; for S3 "bucket NAME"; for git+file the repository.
 std::string ServerName(const PublishDestination& destination);
 

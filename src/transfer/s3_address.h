@@ -2,6 +2,8 @@
 // address written exactly as AWS Signature Version 4 signs it (libcurl signs the path and query as given).
 #pragma once
 
+#include "publish/s3_endpoint.h"
+
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -13,26 +15,6 @@ namespace optiloom {
 // Virtual-hosted: https://BUCKET.host/KEY; path-style: https://host/BUCKET/KEY (MinIO, Ceph and most self-hosted
 // servers). Automatic picks path-style where virtual-hosted cannot work (see UsesPathStyle).
 enum class S3Addressing { Automatic, PathStyle, VirtualHosted };
-
-inline constexpr std::string_view kDefaultS3Region = "us-east-1";
-
-struct S3Endpoint {
-    bool https = true;
-    // A host name, an IPv4 address or a bracketed IPv6 address.
-    std::string host;
-    // 0 for the scheme's own port.
-    std::uint16_t port = 0;
-
-    bool operator==(const S3Endpoint&) const = default;
-};
-
-// The endpoint the user typed ("https://host[:port]", a trailing "/" allowed), or Amazon S3's endpoint for region
-// when text is empty. http:// is accepted only for this computer (127.0.0.1, ::1, localhost): elsewhere it would
-// carry the page and the signed requests unencrypted. Throws PublishError(BadAddress) saying what to change.
-S3Endpoint ParseS3Endpoint(std::string_view text, std::string_view region);
-
-// "https://host[:port]" as ParseS3Endpoint reads it back.
-std::string S3EndpointText(const S3Endpoint& endpoint);
 
 // Whether requests name the bucket in the path: always for PathStyle, never for VirtualHosted; Automatic uses
 // path-style for an endpoint that is an IP address or localhost, for a bucket name that is no DNS label

@@ -166,7 +166,15 @@ std::string SizeLimitText(std::uintmax_t bytes) {
     return std::to_string(bytes) + " bytes";
 }
 
+void RequireNameWithoutNul(const fs::path& path, const char* action) {
+    // The system reads a name up to its first NUL: "Output/\0x-files" would name the Output folder itself.
+    if (path.native().find('\0') != std::string::npos) {
+        throw FileError(action, path, "the name holds a NUL character, which no file name can hold");
+    }
+}
+
 std::string ReadFileBytes(const fs::path& path, std::uintmax_t maxBytes) {
+    RequireNameWithoutNul(path, "Cannot open file");
     Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (fd.get() < 0) {
         throw FileError("Cannot open file", path, SystemReason(errno));
@@ -206,6 +214,7 @@ std::string ReadFileBytes(const fs::path& path, std::uintmax_t maxBytes) {
 }
 
 void WriteFileAtomic(const fs::path& target, std::string_view bytes) {
+    RequireNameWithoutNul(target, "Cannot create file");
     const fs::path file = finalTarget(target);
     if (const std::optional<std::string> why = notRegularFile(file)) {
         throw FileError("Cannot replace file", target, *why);
@@ -270,6 +279,8 @@ void WriteFileAtomic(const fs::path& target, std::string_view bytes) {
 }
 
 void CopyFileFlushed(const fs::path& source, const fs::path& target) {
+    RequireNameWithoutNul(source, "Cannot open file");
+    RequireNameWithoutNul(target, "Cannot create file");
     ignoreFileSizeSignal();
     const Descriptor in(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
     if (in.get() < 0) {
@@ -364,6 +375,7 @@ void syncFolder(const fs::path& folder) {
 } // namespace
 
 void ReplaceFolderAtomic(const fs::path& target, const std::function<void(const fs::path& folder)>& fill) {
+    RequireNameWithoutNul(target, "Cannot replace folder");
     if (const std::optional<std::string> why = notFolder(target)) {
         throw FileError("Cannot replace folder", target, *why);
     }
@@ -430,6 +442,7 @@ void ReplaceFolderAtomic(const fs::path& target, const std::function<void(const 
 }
 
 void RemoveFolder(const fs::path& target) {
+    RequireNameWithoutNul(target, "Cannot remove folder");
     struct stat info {};
     if (::lstat(target.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
         return;

@@ -17,6 +17,10 @@ inline constexpr std::uintmax_t kMaxTextFileBytes = 256u * 1024u * 1024u;
 std::string SizeLimitText(std::uintmax_t bytes);
 
 // Reads the whole file as bytes; throws FileError (path and reason), or LimitError above maxBytes.
+// Throws FileError(action, path, why) when path holds a NUL byte: the system would act on the name cut at it (a
+// folder above the one meant, for a remove). Every function here checks the names it is given.
+void RequireNameWithoutNul(const std::filesystem::path& path, const char* action);
+
 std::string ReadFileBytes(const std::filesystem::path& path, std::uintmax_t maxBytes = kMaxTextFileBytes);
 
 // Writes bytes to a temporary file beside the target, flushes it to disk and renames it over the target.

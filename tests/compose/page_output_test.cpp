@@ -194,6 +194,21 @@ TEST(ProducePage, nameInMissingSubfolder_throwsFileErrorAndKeepsOtherPages) {
     EXPECT_EQ(entriesIn(app.output()), 1u);
 }
 
+TEST(ProducePage, aNulInTheName_isAFileErrorAndLeavesTheOutputFolderAndItsPagesAlone) {
+    // The system would read "Output/\0x" as "Output/": the files folder of the page, which a page without files
+    // removes, must not become the Output folder.
+    for (const std::string& name : {std::string("\0x.htm", 6), std::string("a\0b/c.htm", 9), std::string("\0", 1)}) {
+        AppFolder app;
+        app.dir.write("Output/page.htm", "old page");
+        app.dir.write("Output/other-files/cover.webp", "picture");
+        app.settings.edtFilename = name;
+        EXPECT_THROW(ProducePage(app.dir.appDir(), app.settings, true), FileError);
+        EXPECT_EQ(app.dir.read("Output/page.htm"), "old page");
+        EXPECT_EQ(app.dir.read("Output/other-files/cover.webp"), "picture");
+        EXPECT_EQ(entriesIn(app.output()), 2u);
+    }
+}
+
 // Limits the size of files this process may write, so that writing the page fails part-way.
 class FileSizeLimit {
 public:

@@ -248,7 +248,8 @@ std::vector<std::string> fileLines(const fs::path& file) {
     return lines;
 }
 
-class PublishFlowTable : public ::testing::TestWithParam<FlowCase> {
+// The flow with the stand-in helper, for a table of rows.
+template <class Row> class FlowTest : public ::testing::TestWithParam<Row> {
 protected:
     void SetUp() override {
         ErrorReporter::setTestHook(
@@ -262,13 +263,17 @@ protected:
     void TearDown() override { ErrorReporter::setTestHook({}); }
 
     fs::path helperFile(const std::string& name) const { return dir.path() / "helper" / name; }
-    int runsEnded(const QSignalSpy& closed) const { return static_cast<int>(closed.count()); }
 
     TempDir dir;
     ScriptedPrompter prompter;
     FakeLauncher launcher;
     PublishFlow flow{prompter, launcher, nullptr};
     std::vector<std::string> errors;
+};
+
+class PublishFlowTable : public FlowTest<FlowCase> {
+protected:
+    int runsEnded(const QSignalSpy& closed) const { return static_cast<int>(closed.count()); }
 };
 
 TEST_P(PublishFlowTable, recordsAndAnswers_leadToTheNextRunAndTheMessage) {
@@ -353,6 +358,105 @@ TEST_P(PublishFlowTable, recordsAndAnswers_leadToTheNextRunAndTheMessage) {
 
 INSTANTIATE_TEST_SUITE_P(PublishFlow, PublishFlowTable, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<FlowCase>& info) { return std::string(info.param.name); });
+
+// Each target's settings reach the helper as its options, for a publish and a test alike, and the confirmation
+// names the page's public address: the one typed, else the Pages address of a GitHub, GitLab or Codeberg repository.
+struct TargetCase {
+    const char* name;
+    PublishSettings settings;
+    std::vector<std::string> args;
+    // What the helper asks for, and the question the window then shows.
+    std::string question;
+    std::string confirmation;
+};
+
+PublishSettings s3Settings() {
+    PublishSettings settings;
+    settings.protocol = PublishProtocol::S3;
+    settings.host = "offer-pages";
+    settings.user = "AKIAEXAMPLE";
+    settings.folder = "launch";
+    settings.endpoint = "https://minio.example.com:9000";
+    settings.region = "eu-central-1";
+    settings.pathStyle = true;
+    settings.profile = "minio";
+    settings.publicRead = true;
+    settings.publicAddress = "https://d111.cloudfront.net/launch/";
+    return settings;
+}
+
+PublishSettings gitSettings(const std::string& remote, const std::string& branch, const std::string& folder) {
+    PublishSettings settings;
+    settings.protocol = GitProtocolOf(remote);
+    settings.remote = remote;
+    settings.branch = branch;
+    settings.folder = folder;
+    return settings;
+}
+
+const TargetCase kTargets[] = {
+    {"s3_storageOptions",
+     s3Settings(),
+     {"--to", "s3://AKIAEXAMPLE@offer-pages/launch/", "--name", "index.htm", "--machine-readable", "--ask-stdin",
+      "--endpoint", "https://minio.example.com:9000", "--region", "eu-central-1", "--profile", "minio", "--path-style",
+      "--public-read", "--save-password"},
+     "Secret access key of AKIAEXAMPLE for the bucket offer-pages:",
+     "Its public address is:\nhttps://d111.cloudfront.net/launch/index.htm"},
+    {"githubPages_defaultBranchAndTheFolder",
+     gitSettings("git+https://me@github.com/me/site.git", "", "docs"),
+     {"--to", "git+https://me@github.com/me/site.git", "--name", "index.htm", "--machine-readable", "--ask-stdin",
+      "--branch", "gh-pages", "--folder", "docs/", "--save-password"},
+     "Access token of me on github.com:",
+     "Its public address is:\nhttps://me.github.io/site/index.htm"},
+    {"codebergPages_overSsh",
+     gitSettings("git+ssh://git@codeberg.org/me/pages.git", "", ""),
+     {"--to", "git+ssh://git@codeberg.org/me/pages.git", "--name", "index.htm", "--machine-readable", "--ask-stdin",
+      "--branch", "pages", "--save-password"},
+     "Password of git on codeberg.org:",
+     "Its public address is:\nhttps://me.codeberg.page/index.htm"},
+};
+
+void PrintTo(const TargetCase& row, std::ostream* out) {
+    *out << row.name;
+}
+
+class PublishFlowTargets : public FlowTest<TargetCase> {};
+
+TEST_P(PublishFlowTargets, settingsBecomeTheHelpersOptions_andThePublicAddressIsOffered) {
+    const TargetCase& row = GetParam();
+    dir.write("helper/run1", "need password\nask\npublished 10 1\nexit 0\n");
+    dir.write("helper/run2", "listed 0\ntext Connected\nexit 0\n");
+    flow.settingsAccepted(row.settings, QString(), false);
+    prompter.passwords = {QStringLiteral("typed-secret")};
+    prompter.answers = {1};
+    QSignalSpy closed(&flow, &PublishFlow::progressClosed);
+    flow.publish({"<html>the page</html>\r\n", "index.htm", "no page"});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return closed.count() == 1 && !flow.running(); }, 20000)) << row.name;
+    std::vector<std::string> args = fileLines(helperFile("args1"));
+    ASSERT_GE(args.size(), 2u);
+    args.erase(args.begin(), args.begin() + 2);
+    EXPECT_EQ(args, row.args) << row.name;
+    EXPECT_EQ(fileLines(helperFile("stdin")), std::vector<std::string>{"typed-secret"});
+    ASSERT_EQ(prompter.shown.size(), 2u) << ::testing::PrintToString(prompter.shown);
+    EXPECT_EQ(prompter.shown[0], row.question);
+    EXPECT_EQ(prompter.shown[1], "Your page is published. " + row.confirmation);
+
+    // Test connection gets the same target options, without the page.
+    QSignalSpy tested(&flow, &PublishFlow::testResult);
+    flow.testConnection(row.settings, QString());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tested.count() == 2; }, 20000)) << row.name;
+    std::vector<std::string> testArgs = fileLines(helperFile("args2"));
+    std::vector<std::string> expected = {"publish", "--test"};
+    expected.insert(expected.end(), row.args.begin(), row.args.end());
+    expected.erase(std::find(expected.begin(), expected.end(), "--name"),
+                   std::find(expected.begin(), expected.end(), "--name") + 2);
+    expected.pop_back(); // --save-password is for a publish
+    EXPECT_EQ(testArgs, expected) << row.name;
+    EXPECT_TRUE(errors.empty()) << ::testing::PrintToString(errors);
+}
+
+INSTANTIATE_TEST_SUITE_P(PublishFlow, PublishFlowTargets, ::testing::ValuesIn(kTargets),
+                         [](const ::testing::TestParamInfo<TargetCase>& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace optiloom::test

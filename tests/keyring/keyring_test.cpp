@@ -1,5 +1,7 @@
 // The desktop keyring through libsecret, on a real gnome-keyring in a private D-Bus session (run-with-keyring):
 // passwords kept and read back, used by optiloom-cli, and never written to a file.
+#include "../publish/git_servers.h"
+#include "../publish/s3_server.h"
 #include "../publish/test_servers.h"
 #include "transfer/keyring.h"
 
@@ -92,6 +94,51 @@ TEST_F(Keyring, cliPublish_takesTheKeptPassword_andNoFileHoldsIt) {
     const RunResult forgotten = cli({"password", "forget", url});
     EXPECT_EQ(forgotten.status, 0) << forgotten.err;
     EXPECT_EQ(ReadKeyringPassword(ParseDestination(url)), std::nullopt);
+}
+
+// An S3 key's secret and a git host's token are kept for the address's key id or user, and publishing finds them.
+TEST_F(Keyring, secretAndToken_keptForObjectStorageAndGit_arePublishedWith) {
+    test::S3Server storage;
+    storage.createBucket("kept");
+    test::GitRepositories repositories;
+    const fs::path repository = repositories.makeEmpty("kept.git");
+    const test::GitHttpsServer git(repositories.root());
+    const std::map<std::string, std::string> noAws = {{"AWS_ACCESS_KEY_ID", ""},
+                                                      {"AWS_SECRET_ACCESS_KEY", ""},
+                                                      {"AWS_PROFILE", ""},
+                                                      {"XDG_CACHE_HOME", (work.path() / "cache").string()}};
+    const std::string s3Url = "s3://test%3Atester@kept/";
+    const std::string gitUrl = git.address("kept.git");
+    const struct {
+        std::string url;
+        std::string secret;
+        std::string says;
+        std::vector<std::string> target;
+    } rows[] = {
+        {s3Url,
+         test::S3Server::kSecret,
+         "The secret access key of \"test:tester\" for the bucket kept is kept in the keyring",
+         {"--endpoint", storage.endpoint(), "--path-style"}},
+        {gitUrl,
+         test::GitHttpsServer::kWriterToken,
+         "The token of writer on 127.0.0.1:" + std::to_string(git.port()) + " is kept in the keyring",
+         {"--pin-cert", git.fingerprint()}},
+    };
+    const fs::path page = work.write("index.htm", "published with what the keyring kept");
+    for (const auto& row : rows) {
+        const RunResult stored = cli({"password", "store", row.url, "--password-stdin"}, row.secret + "\n");
+        ASSERT_EQ(stored.status, 0) << stored.err;
+        EXPECT_EQ(stored.out, row.says + "\n");
+        std::vector<std::string> args{"publish", page.string(), "--to", row.url};
+        args.insert(args.end(), row.target.begin(), row.target.end());
+        const RunResult published = cli(args, {}, noAws);
+        EXPECT_EQ(published.status, 0) << published.err;
+        EXPECT_FALSE(contains(published.out + published.err, row.secret));
+        EXPECT_TRUE(ForgetKeyringPassword(ParseDestination(row.url)));
+    }
+    EXPECT_EQ(storage.object("kept", "index.htm").body, "published with what the keyring kept");
+    EXPECT_EQ(test::GitOut({"--git-dir", repository.string(), "show", "gh-pages:index.htm"}),
+              "published with what the keyring kept");
 }
 
 TEST_F(Keyring, savePassword_keepsTheOneThatWorked) {

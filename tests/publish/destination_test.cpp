@@ -232,6 +232,71 @@ TEST(PublishDestination, settingsProblems_areNamedFieldByField_inTheWindowsWords
     }
 }
 
+TEST(PublishDestination, storageAndGitSettings_roundTripAndDescribeTheirTargets) {
+    const test::TempDir dir;
+    const std::filesystem::path file = dir.path() / "publish.ini";
+    PublishSettings s3;
+    s3.protocol = PublishProtocol::S3;
+    s3.host = "offer-pages";
+    s3.user = "AKIAEXAMPLE";
+    s3.folder = "launch";
+    s3.endpoint = "https://minio.example.com:9000";
+    s3.region = "eu-central-1";
+    s3.pathStyle = true;
+    s3.profile = "minio";
+    s3.publicRead = true;
+    s3.publicAddress = "https://d111.cloudfront.net/launch/";
+    PublishSettings git;
+    git.protocol = PublishProtocol::GitSsh;
+    git.remote = "git+ssh://git@codeberg.org/me/pages.git";
+    git.folder = "offer";
+    git.login = PublishLogin::Agent;
+    const struct {
+        PublishSettings settings;
+        std::string address;
+        std::string line;
+    } rows[] = {
+        {s3, "s3://AKIAEXAMPLE@offer-pages/launch/", "https://d111.cloudfront.net/launch/index.htm"},
+        // Codeberg serves the branch "pages" of a repository named so at the owner's own address.
+        {git, "git+ssh://git@codeberg.org/me/pages.git", "https://me.codeberg.page/offer/index.htm"},
+    };
+    for (const auto& row : rows) {
+        SavePublishSettings(file, row.settings);
+        EXPECT_EQ(LoadPublishSettings(file), row.settings) << row.address;
+        EXPECT_TRUE(row.settings.configured()) << row.address;
+        EXPECT_FALSE(CheckPublishSettings(row.settings).any()) << row.address;
+        EXPECT_EQ(DestinationAddress(DestinationOf(row.settings)), row.address);
+        EXPECT_EQ(DestinationLine(row.settings, "index.htm"), row.line);
+    }
+    EXPECT_EQ(DestinationOf(git).branch, "pages");
+    git.branch = "main";
+    EXPECT_EQ(DestinationOf(git).branch, "main");
+    // Without a public address or a Pages host, the line says where in the repository the page goes.
+    git.remote = "git+ssh://git@git.example.com/srv/site.git";
+    EXPECT_EQ(DestinationLine(git, "index.htm"),
+              "offer/index.htm on the branch main of git+ssh://git@git.example.com/srv/site.git");
+
+    const auto problems = [](PublishSettings settings, auto change) {
+        change(settings);
+        return CheckPublishSettings(settings);
+    };
+    EXPECT_NE(problems(s3, [](PublishSettings& s) { s.host.clear(); }).host.find("bucket's name"), std::string::npos);
+    EXPECT_NE(problems(s3, [](PublishSettings& s) { s.host = "a/b"; }).host.find("3 to 63"), std::string::npos);
+    EXPECT_NE(problems(s3, [](PublishSettings& s) { s.endpoint = "http://192.0.2.1"; }).endpoint.find("unencrypted"),
+              std::string::npos);
+    EXPECT_NE(problems(s3, [](PublishSettings& s) { s.region = "eu west"; }).region.find("eu-west-1"),
+              std::string::npos);
+    EXPECT_FALSE(problems(s3, [](PublishSettings& s) { s.user.clear(); }).any()) << "a profile may name the key";
+    EXPECT_NE(problems(git, [](PublishSettings& s) { s.remote.clear(); }).remote.find("repository's address"),
+              std::string::npos);
+    EXPECT_NE(
+        problems(git, [](PublishSettings& s) { s.remote = "https://github.com/me/site.git"; }).remote.find("git+"),
+        std::string::npos);
+    EXPECT_NE(problems(git, [](PublishSettings& s) { s.branch = "a..b"; }).branch.find("git does not accept"),
+              std::string::npos);
+    EXPECT_NE(problems(git, [](PublishSettings& s) { s.folder = "../up"; }).folder.find("\"..\""), std::string::npos);
+}
+
 TEST(PublishDestination, gitAddresses_followGitsConvention) {
     using enum PublishProtocol;
     const struct {

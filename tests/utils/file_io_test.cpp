@@ -3,6 +3,8 @@
 #include "support/temp_dir.h"
 #include "utils/errors.h"
 #include "utils/file_io.h"
+
+#include <functional>
 #include "utils/text_lines.h"
 
 #include <gtest/gtest.h>
@@ -300,6 +302,29 @@ TEST(WriteFileAtomic, aFileSizeLimitIsAWriteErrorEvenWithTheSignalsDefault) {
     }
     EXPECT_EQ(ReadFileBytes(target), "old page");
     EXPECT_EQ(namesIn(dir.path()), std::set<std::string>{"page.htm"});
+}
+
+TEST(FileFunctions, aNameHoldingANulIsRefusedAndNothingIsTouched) {
+    TempDir dir;
+    dir.write("kept/page.htm", "page");
+    const fs::path cut = dir.path() / std::string("kept/\0-files", 13);
+    const std::function<void()> calls[] = {
+        [&] { RemoveFolder(cut); },
+        [&] { WriteFileAtomic(cut, "x"); },
+        [&] { ReplaceFolderAtomic(cut, [](const fs::path&) {}); },
+        [&] { CopyFileFlushed(dir.path() / "kept/page.htm", cut); },
+        [&] { ReadFileBytes(cut); },
+    };
+    for (const auto& call : calls) {
+        try {
+            call();
+            ADD_FAILURE() << "a name with a NUL was taken";
+        } catch (const FileError& error) {
+            EXPECT_NE(error.reason().find("NUL"), std::string::npos) << error.what();
+        }
+        EXPECT_EQ(dir.read("kept/page.htm"), "page");
+        EXPECT_EQ(std::distance(fs::directory_iterator(dir.path() / "kept"), fs::directory_iterator()), 1);
+    }
 }
 
 TEST(ReadFileBytes, missingFileNamesPathAndReason) {

@@ -5,7 +5,9 @@
 
 #include <QDialog>
 
+class QCheckBox;
 class QComboBox;
+class QFormLayout;
 class QLabel;
 class QLineEdit;
 class QProgressBar;
@@ -15,8 +17,11 @@ class QSpinBox;
 
 namespace optiloom {
 
-// frmPublishSettings: protocol, host, port, user, folder, public address and the login. The password typed here
-// is handed to the keyring by the window and never written to publish.ini.
+// frmPublishSettings: the target and its fields, the public address and the login. A web server (SFTP, FTP over
+// TLS): host, port, user and folder. S3-compatible storage: bucket, prefix, endpoint, region, path-style,
+// access key ID, profile and public read. A git repository: its address, the branch and the folder in it. Only
+// the chosen target's rows show. The password (secret access key, token) typed here is handed to the keyring by
+// the window and never written to publish.ini.
 class PublishSettingsDialog : public QDialog {
     Q_OBJECT
 public:
@@ -35,13 +40,30 @@ signals:
     void testRequested();
 
 private:
+    enum class Target { Sftp, FtpTls, S3, Git };
+    Target target() const;
+    void targetChanged();
     void protocolChanged();
     void loginChanged();
     void tryAccept();
     void browseKeyFile();
 
+    QFormLayout* m_form = nullptr;
     QComboBox* cbxPublishProtocol = nullptr;
     QLineEdit* edtPublishHost = nullptr;
+    QLineEdit* edtPublishBucket = nullptr;
+    QLineEdit* edtPublishEndpoint = nullptr;
+    QLineEdit* edtPublishRegion = nullptr;
+    QCheckBox* chkPublishPathStyle = nullptr;
+    QLineEdit* edtPublishProfile = nullptr;
+    QCheckBox* chkPublishPublicRead = nullptr;
+    QLineEdit* edtPublishRemote = nullptr;
+    QLineEdit* edtPublishBranch = nullptr;
+    QLabel* lblPublishBucketProblem = nullptr;
+    QLabel* lblPublishEndpointProblem = nullptr;
+    QLabel* lblPublishRegionProblem = nullptr;
+    QLabel* lblPublishRemoteProblem = nullptr;
+    QLabel* lblPublishBranchProblem = nullptr;
     QSpinBox* spnPublishPort = nullptr;
     QLineEdit* edtPublishUser = nullptr;
     QLineEdit* edtPublishFolder = nullptr;

@@ -29,8 +29,54 @@ const QString& noKeyringText() {
     return sentence;
 }
 
+// What the helper asks for: a login's password, an S3 key's secret, a git host's token.
 QString passwordQuestion(const PublishSettings& settings) {
-    return QStringLiteral("Password of %1 on %2:").arg(text(settings.user), text(ServerName(DestinationOf(settings))));
+    const PublishDestination destination = DestinationOf(settings);
+    const QString server = text(ServerName(destination));
+    if (destination.protocol == PublishProtocol::S3) {
+        return QStringLiteral("Secret access key of %1 for the %2:").arg(text(destination.user), server);
+    }
+    if (destination.protocol == PublishProtocol::GitHttps) {
+        return QStringLiteral("Access token of %1 on %2:").arg(text(destination.user), server);
+    }
+    return QStringLiteral("Password of %1 on %2:").arg(text(destination.user), server);
+}
+
+// Whether a secret typed now can be the missing one: not for a storage key named by no key id (the message says
+// where to name it), nor for a repository on this computer.
+bool asksForSecret(const PublishSettings& settings) {
+    if (settings.protocol == PublishProtocol::S3) {
+        return !settings.user.empty();
+    }
+    return settings.login == PublishLogin::Password && settings.protocol != PublishProtocol::GitFile;
+}
+
+// The options of the target itself: the storage's endpoint and addressing, the branch and the folder in it.
+QStringList targetArgs(const PublishSettings& settings) {
+    QStringList args;
+    if (settings.protocol == PublishProtocol::S3) {
+        const auto add = [&args](const char* option, const std::string& value) {
+            if (!value.empty()) {
+                args << QString::fromLatin1(option) << text(value);
+            }
+        };
+        add("--endpoint", settings.endpoint);
+        add("--region", settings.region);
+        add("--profile", settings.profile);
+        if (settings.pathStyle) {
+            args << QStringLiteral("--path-style");
+        }
+        if (settings.publicRead) {
+            args << QStringLiteral("--public-read");
+        }
+    } else if (IsGitSettings(settings)) {
+        const PublishDestination destination = DestinationOf(settings);
+        args << QStringLiteral("--branch") << text(destination.branch);
+        if (!destination.folder.empty()) {
+            args << QStringLiteral("--folder") << text(destination.folder);
+        }
+    }
+    return args;
 }
 
 } // namespace
@@ -99,12 +145,13 @@ void PublishFlow::answerSecret(PublishJob& job, const PublishSettings& settings,
     }
 }
 
-// The helper's options for logging in and trusting the server, the same for a test and a publish. Secrets are
-// asked for on its standard input; host keys go to the known-hosts file optiloom-cli uses, which first takes in
-// the hosts trusted in the file the window kept beside publish.ini before.
+// The helper's options for logging in, trusting the server and the target's own settings, the same for a test and
+// a publish. Secrets are asked for on its standard input; host keys go to the known-hosts file optiloom-cli uses,
+// which first takes in the hosts trusted in the file the window kept beside publish.ini before.
 QStringList PublishFlow::loginArgs(const PublishSettings& settings) const {
     AdoptKnownHosts(m_userFolder / kPublishKnownHostsFileName, DefaultOwnKnownHosts());
     QStringList args = {QStringLiteral("--machine-readable"), QStringLiteral("--ask-stdin")};
+    args << targetArgs(settings);
     switch (settings.login) {
     case PublishLogin::KeyFile:
         args << QStringLiteral("--identity") << text(settings.keyFile);
@@ -260,7 +307,7 @@ void PublishFlow::publishFinished(const PublishOutcome& outcome) {
         }
         return;
     }
-    if (failure == PublishFailure::NoPassword && m_settings.login == PublishLogin::Password) {
+    if (failure == PublishFailure::NoPassword && asksForSecret(m_settings)) {
         const std::optional<QString> password = m_prompter.askPassword(passwordQuestion(m_settings));
         if (password && !password->isEmpty()) {
             m_sessionPassword = *password;

@@ -21,7 +21,6 @@ constexpr int kWizardBarHeight = 37;
 constexpr int kLinkBarHeight = 33;
 constexpr int kLinkTop = 9;
 constexpr int kLink1Left = 13;
-constexpr const char* kDefaultFont = "Arial";
 
 QFrame* bar(QWidget* parent, const char* name, int height, bool framed) {
     auto* frame = Named(new QFrame(parent), name);
@@ -33,10 +32,7 @@ QFrame* bar(QWidget* parent, const char* name, int height, bool framed) {
 } // namespace
 
 void TfrmMain::buildRegions() {
-    // The standard look of labels, check boxes and buttons: Arial 11 pixels high, as the window was designed.
-    QFont standard(QString::fromLatin1(kDefaultFont));
-    standard.setPixelSize(11);
-    setFont(standard);
+    setFont(StandardFont());
 
     buildToolbar();
     buildBannerBar();

@@ -21,6 +21,18 @@ constexpr const char* kDefaultFont = "Arial";
 
 } // namespace
 
+QFont StandardFont() {
+    QFont standard(QString::fromLatin1(kDefaultFont));
+    standard.setPixelSize(11);
+    return standard;
+}
+
+void StandardLook(QWidget* control) {
+    if (!control->testAttribute(Qt::WA_SetFont)) {
+        control->setFont(StandardFont());
+    }
+}
+
 void BoxLook(QWidget* box) {
     QFont arial(QString::fromLatin1(kDefaultFont));
     arial.setPixelSize(12);
@@ -57,6 +69,7 @@ void Placer::setBuddy(QLabel* label, QWidget* control) {
 // Never resized here, it takes the size of its text when first shown.
 QLabel* Placer::placedText(const QString& text, int left, int top) const {
     auto* caption = new QLabel(text, m_parent);
+    StandardLook(caption);
     caption->setTextFormat(Qt::PlainText);
     caption->move(left, top);
     return caption;

@@ -41,6 +41,9 @@ void ChoiceBox::showPopup() {
     view()->setMinimumWidth(entriesWidth());
     view()->setAccessibleName(listName());
     QComboBox::showPopup();
+    // Under a skin the toolkit turns the list's scroll bar off for arrows at its ends that the skin does not
+    // draw: the bar shows where the list holds more than it shows.
+    view()->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
 }
 
 QString ChoiceBox::listName() const {

@@ -1,14 +1,17 @@
-// Every caption whole in every look: on each page of the wizard, in the default look and both shipped skins, each
-// label, button and tick box is wide enough for its text, and no control covers a label. Run again at scales 1.5
-// and 2 (tests/CMakeLists.txt), where fonts are hinted to other widths.
+// Every look (the default and both shipped skins), run again at scales 1.5 and 2 (tests/CMakeLists.txt), where fonts
+// are hinted to other widths: on each page each label, button and tick box is wide enough for its text and no
+// control covers a label; the default button stands out; a list longer than it shows has its scroll bar.
 #include "branding/skin_file.h"
 #include "window_fixture.h"
 
+#include <QAbstractItemView>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QStyle>
 #include <QStyleOptionButton>
@@ -23,7 +26,7 @@ QString drawnText(QString text) {
     return text.replace(QStringLiteral("&&"), QStringLiteral("\x01")).remove(QLatin1Char('&'));
 }
 
-class TextFitTest : public WindowTest, public ::testing::WithParamInterface<const char*> {
+class LookTest : public WindowTest, public ::testing::WithParamInterface<const char*> {
 protected:
     void prepareAppDir() override {
         dir.write("Templates/Free Report.tem", "<html></html>");
@@ -108,7 +111,7 @@ protected:
     }
 };
 
-TEST_P(TextFitTest, everyCaptionOnEveryPageIsShownWhole) {
+TEST_P(LookTest, everyCaptionOnEveryPageIsShownWhole) {
     activate();
     click("btnStart");
     QStringList found;
@@ -123,7 +126,43 @@ TEST_P(TextFitTest, everyCaptionOnEveryPageIsShownWhole) {
     EXPECT_TRUE(found.isEmpty()) << found.join(QLatin1Char('\n')).toStdString();
 }
 
-INSTANTIATE_TEST_SUITE_P(Looks, TextFitTest, ::testing::Values("", "ocean", "graphite"),
+TEST_P(LookTest, theDefaultButtonLooksDifferentFromTheOthers) {
+    activate();
+    click("btnStart");
+    window->selectPage(TfrmMain::kLastPage);
+    auto* finish = find<QPushButton>("btnFinish");
+    finish->setDefault(false);
+    QApplication::processEvents();
+    const QImage plain = finish->grab().toImage();
+    finish->setDefault(true);
+    QApplication::processEvents();
+    EXPECT_NE(finish->grab().toImage(), plain) << "the default button looks like any other";
+}
+
+TEST_P(LookTest, aColourListLongerThanItShowsHasAScrollBar) {
+    activate();
+    click("btnStart");
+    window->selectPage(2);
+    auto* box = find<QComboBox>("cbxHColor");
+    box->showPopup();
+    QAbstractItemView* list = box->view();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(list->window()));
+    QScrollBar* bar = list->verticalScrollBar();
+    EXPECT_TRUE(bar->isVisible());
+    EXPECT_GE(bar->width(), 8);
+    // Its handle is drawn: the bar's picture is not one colour.
+    const QImage picture = bar->grab().toImage();
+    bool drawn = false;
+    for (int y = 0; y < picture.height() && !drawn; ++y) {
+        for (int x = 0; x < picture.width() && !drawn; ++x) {
+            drawn = picture.pixel(x, y) != picture.pixel(0, 0);
+        }
+    }
+    EXPECT_TRUE(drawn) << "the scroll bar draws nothing";
+    box->hidePopup();
+}
+
+INSTANTIATE_TEST_SUITE_P(Looks, LookTest, ::testing::Values("", "ocean", "graphite"),
                          [](const ::testing::TestParamInfo<const char*>& info) {
                              return std::string(info.param).empty() ? std::string("defaultLook")
                                                                     : std::string(info.param);

@@ -61,11 +61,14 @@ TfrmMain::TfrmMain(std::optional<AppFolders> givenFolders, QWidget* parent)
     connect(m_publish, &PublishFlow::destinationChanged, this, [this] { showPublishDestination(); });
     connectHandlers();
     FocusRing::Follow(this);
-    resize(kClientWidth, kClientHeight);
-    // Inside the screen's available area at any scale, so the toolbar is never off-screen.
+    QSize size(kClientWidth, kClientHeight);
+    // Inside the screen's available area at any scale, so no bar is ever off-screen: where the designed size does
+    // not fit, the window takes the area and its pages scroll.
     if (const QScreen* display = screen()) {
-        move(PlaceInside(display->availableGeometry(), QSize(kClientWidth, kClientHeight)));
+        size = size.boundedTo(display->availableGeometry().size());
+        move(PlaceInside(display->availableGeometry(), size));
     }
+    resize(size);
     // An error in a start-up step skips the steps after it; the window opens all the same.
     guarded("FormCreate", [this] { FormCreate(); });
 }

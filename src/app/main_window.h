@@ -22,6 +22,7 @@ class QFrame;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QScrollArea;
 class QStackedWidget;
 
 namespace optiloom {
@@ -213,6 +214,7 @@ private:
     BannerPicture* imgBanner = nullptr;
     BannerAnimation* gifBanner = nullptr;
     // Wizard pages.
+    QScrollArea* scrPages = nullptr;
     QStackedWidget* ntbMain = nullptr;
     ClickableLabel* lblStartHint = nullptr;
     // Wizard bar.

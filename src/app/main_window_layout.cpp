@@ -7,6 +7,7 @@
 #include "pages/placer.h"
 
 #include <QFrame>
+#include <QScrollArea>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QVBoxLayout>
@@ -21,6 +22,8 @@ constexpr int kWizardBarHeight = 37;
 constexpr int kLinkBarHeight = 33;
 constexpr int kLinkTop = 9;
 constexpr int kLink1Left = 13;
+// The page area of the window at its designed size, 800 x 556 less the four bars.
+constexpr QSize kDesignedPageArea(800, 556 - kToolbarHeight - kBannerHeight - kWizardBarHeight - kLinkBarHeight);
 
 QFrame* bar(QWidget* parent, const char* name, int height, bool framed) {
     auto* frame = Named(new QFrame(parent), name);
@@ -36,8 +39,17 @@ void TfrmMain::buildRegions() {
 
     buildToolbar();
     buildBannerBar();
-    ntbMain = Named(new QStackedWidget(this), "ntbMain");
+    // The page area scrolls where the window is smaller than it was designed (a small screen at a large scale);
+    // at its designed size and above it shows no scroll bar.
+    scrPages = Named(new QScrollArea(this), "scrPages");
+    scrPages->setFrameShape(QFrame::NoFrame);
+    scrPages->setWidgetResizable(true);
+    // Tab goes to the controls on the page, never to the area around them.
+    scrPages->setFocusPolicy(Qt::NoFocus);
+    ntbMain = Named(new QStackedWidget(scrPages), "ntbMain");
     ntbMain->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    ntbMain->setMinimumSize(kDesignedPageArea);
+    scrPages->setWidget(ntbMain);
     buildWizardBar();
     buildLinkBar();
     msgMain = Named(new MessageBox(this), "msgMain");
@@ -49,7 +61,7 @@ void TfrmMain::buildRegions() {
     layout->setSizeConstraint(QLayout::SetNoConstraint); // the window has no minimum size
     layout->addWidget(bsSkinPanel1);
     layout->addWidget(panBanner);
-    layout->addWidget(ntbMain, 1);
+    layout->addWidget(scrPages, 1);
     layout->addWidget(panWizard);
     layout->addWidget(panLinks);
 

@@ -35,6 +35,11 @@ TEST_F(LayoutTest, windowOpensAsDesigned) {
     EXPECT_TRUE(errors.empty());
 }
 
+// Where a region stands in the window (the page area lies inside the area that scrolls it).
+QRect inWindow(const QWidget* region) {
+    return QRect(region->mapTo(region->window(), QPoint(0, 0)), region->size());
+}
+
 TEST_F(LayoutTest, regionsStackWithTheirHeightsAndFrames) {
     struct Region {
         const char* name;
@@ -49,13 +54,13 @@ TEST_F(LayoutTest, regionsStackWithTheirHeightsAndFrames) {
     };
     for (const Region& region : regions) {
         const auto* frame = find<QFrame>(region.name);
-        EXPECT_EQ(frame->geometry(), region.bounds) << region.name;
+        EXPECT_EQ(inWindow(frame), region.bounds) << region.name;
         EXPECT_EQ(frame->frameShape() != QFrame::NoFrame, region.framed) << region.name;
     }
     EXPECT_FALSE(find<QFrame>("panWizard")->isVisible());
 
     click("btnStart");
-    EXPECT_EQ(find<QFrame>("ntbMain")->geometry(), QRect(0, 98, 800, 388));
+    EXPECT_EQ(inWindow(find<QFrame>("ntbMain")), QRect(0, 98, 800, 388));
     EXPECT_EQ(find<QFrame>("panWizard")->geometry(), QRect(0, 486, 800, 37));
     EXPECT_NE(find<QFrame>("panWizard")->frameShape(), QFrame::NoFrame);
 }
@@ -136,7 +141,7 @@ TEST_F(LayoutTest, bannerIsCentredWithEachHalfTruncated) {
 TEST_F(LayoutTest, resizingKeepsBarsAndRecentresTheBanner) {
     resizeWindow(1001, 700);
     EXPECT_EQ(find<QFrame>("panBanner")->geometry(), QRect(0, 33, 1001, 65));
-    EXPECT_EQ(find<QFrame>("ntbMain")->geometry(), QRect(0, 98, 1001, 569));
+    EXPECT_EQ(inWindow(find<QFrame>("ntbMain")), QRect(0, 98, 1001, 569));
     EXPECT_EQ(find<QFrame>("panLinks")->geometry(), QRect(0, 667, 1001, 33));
     // 1001 / 2 - 105 / 2 = 500 - 52 = 448.
     EXPECT_EQ(find<BannerPicture>("imgBanner")->pos(), QPoint(448, -20));

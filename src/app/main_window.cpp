@@ -1,6 +1,7 @@
 // The main window's creation and window events: the start-up steps, centring the banner, placing the links.
 #include "main_window.h"
 
+#include "accessible_roles.h"
 #include "banner_picture.h"
 #include "desktop/launcher.h"
 #include "desktop/local_page_server.h"
@@ -52,6 +53,7 @@ TfrmMain::TfrmMain(std::optional<AppFolders> givenFolders, QWidget* parent)
       m_linkOpener([this](const std::string& address) { m_launcher->openWithDefaultHandler(address); }) {
     setObjectName(QStringLiteral("frmMain"));
     setWindowTitle(QStringLiteral("Optiloom"));
+    MarkAsFrame(this);
     buildRegions();
     m_publish = new PublishFlow(*msgMain, *m_launcher, this);
     m_publish->setProgram(ExecutableFolder() / "optiloom-cli");
@@ -59,11 +61,14 @@ TfrmMain::TfrmMain(std::optional<AppFolders> givenFolders, QWidget* parent)
     connect(m_publish, &PublishFlow::destinationChanged, this, [this] { showPublishDestination(); });
     connectHandlers();
     FocusRing::Follow(this);
-    resize(kClientWidth, kClientHeight);
-    // Inside the screen's available area at any scale, so the toolbar is never off-screen.
+    QSize size(kClientWidth, kClientHeight);
+    // Inside the screen's available area at any scale, so no bar is ever off-screen: where the designed size does
+    // not fit, the window takes the area and its pages scroll.
     if (const QScreen* display = screen()) {
-        move(PlaceInside(display->availableGeometry(), QSize(kClientWidth, kClientHeight)));
+        size = size.boundedTo(display->availableGeometry().size());
+        move(PlaceInside(display->availableGeometry(), size));
     }
+    resize(size);
     // An error in a start-up step skips the steps after it; the window opens all the same.
     guarded("FormCreate", [this] { FormCreate(); });
 }
@@ -82,6 +87,7 @@ void TfrmMain::FormCreate() {
     m_publish->setUserFolder(m_folders.userDir);
     gifBanner->setGeometry(imgBanner->x(), imgBanner->y(), imgBanner->width(), imgBanner->height());
     selectPage(0);
+    lblStartHint->setFocus(Qt::OtherFocusReason);
     LoadBranding();
     m_templateStep->ListTemplates();
     showPublishDestination();

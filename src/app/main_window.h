@@ -22,12 +22,14 @@ class QFrame;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QScrollArea;
 class QStackedWidget;
 
 namespace optiloom {
 
 class BannerAnimation;
 class BannerPicture;
+class ClickableLabel;
 class FormCodeStep;
 class LastPage;
 class Launcher;
@@ -119,6 +121,7 @@ private:
     void onClick(QPushButton* button, const char* action, void (TfrmMain::*handler)());
     // The pages (main_window_pages.cpp): the start page and step 1 at once, the others on demand.
     void buildPages();
+    void buildStartPage(QWidget* page);
     void buildPagesOnDemand();
     // Shows the page at index and puts the focus on its control named so: where a finding of the page check
     // is mended.
@@ -141,6 +144,7 @@ private:
     void btnStartClick();
     void btnNextClick();
     void btnBackClick();
+    void btnBackToCheckClick();
     // After Start Wizard, Next and Back: the focus goes to the first input of the page shown.
     void focusFirstInput();
     // Asks to save unsaved inputs before the window closes; false when the window is to stay open.
@@ -219,11 +223,15 @@ private:
     BannerPicture* imgBanner = nullptr;
     BannerAnimation* gifBanner = nullptr;
     // Wizard pages.
+    QScrollArea* scrPages = nullptr;
     QStackedWidget* ntbMain = nullptr;
+    ClickableLabel* lblStartHint = nullptr;
     // Wizard bar.
     QFrame* panWizard = nullptr;
     QPushButton* btnBack = nullptr;
     QPushButton* btnNext = nullptr;
+    // Shown after a page-check finding took the user to a step, until the last page shows again.
+    QPushButton* btnBackToCheck = nullptr;
     // Link bar.
     QFrame* panLinks = nullptr;
     LinkLabel* lblLink1URL = nullptr;

@@ -6,6 +6,7 @@
 #include "link_label.h"
 
 #include <QPushButton>
+#include <QShortcut>
 
 namespace optiloom {
 
@@ -22,6 +23,22 @@ void TfrmMain::connectHandlers() {
     onClick(btnMakeMoney, "btnMakeMoneyClick", &TfrmMain::btnMakeMoneyClick);
     onClick(btnBack, "btnBackClick", &TfrmMain::btnBackClick);
     onClick(btnNext, "btnNextClick", &TfrmMain::btnNextClick);
+    // Alt+B / Alt+Left and Alt+N / Alt+Right press Back and Next, showing the press, wherever the focus is; while
+    // the button is disabled they do nothing (and type nothing).
+    const auto pressWith = [this](QPushButton* button, std::initializer_list<QKeySequence> keys) {
+        for (const QKeySequence& key : keys) {
+            auto* shortcut = new QShortcut(key, this);
+            connect(shortcut, &QShortcut::activated, button, [button] {
+                if (button->isEnabled() && button->isVisible()) {
+                    button->animateClick();
+                }
+            });
+        }
+    };
+    pressWith(btnBack, {QKeySequence(Qt::ALT | Qt::Key_B), QKeySequence(Qt::ALT | Qt::Key_Left)});
+    pressWith(btnNext, {QKeySequence(Qt::ALT | Qt::Key_N), QKeySequence(Qt::ALT | Qt::Key_Right)});
+    onClick(btnBackToCheck, "btnBackToCheckClick", &TfrmMain::btnBackToCheckClick);
+    pressWith(btnBackToCheck, {QKeySequence(Qt::ALT | Qt::Key_C)});
 
     connect(imgBanner, &BannerPicture::clicked, this,
             [this] { guarded("imgBannerClick", [this] { imgBannerClick(); }); });

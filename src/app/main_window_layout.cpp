@@ -8,6 +8,7 @@
 
 #include <QFrame>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
@@ -21,7 +22,8 @@ constexpr int kWizardBarHeight = 37;
 constexpr int kLinkBarHeight = 33;
 constexpr int kLinkTop = 9;
 constexpr int kLink1Left = 13;
-constexpr const char* kDefaultFont = "Arial";
+// The page area of the window at its designed size, 800 x 556 less the four bars.
+constexpr QSize kDesignedPageArea(800, 556 - kToolbarHeight - kBannerHeight - kWizardBarHeight - kLinkBarHeight);
 
 QFrame* bar(QWidget* parent, const char* name, int height, bool framed) {
     auto* frame = Named(new QFrame(parent), name);
@@ -33,15 +35,21 @@ QFrame* bar(QWidget* parent, const char* name, int height, bool framed) {
 } // namespace
 
 void TfrmMain::buildRegions() {
-    // The standard look of labels, check boxes and buttons: Arial 11 pixels high, as the window was designed.
-    QFont standard(QString::fromLatin1(kDefaultFont));
-    standard.setPixelSize(11);
-    setFont(standard);
+    setFont(StandardFont());
 
     buildToolbar();
     buildBannerBar();
-    ntbMain = Named(new QStackedWidget(this), "ntbMain");
+    // The page area scrolls where the window is smaller than it was designed (a small screen at a large scale);
+    // at its designed size and above it shows no scroll bar.
+    scrPages = Named(new QScrollArea(this), "scrPages");
+    scrPages->setFrameShape(QFrame::NoFrame);
+    scrPages->setWidgetResizable(true);
+    // Tab goes to the controls on the page, never to the area around them.
+    scrPages->setFocusPolicy(Qt::NoFocus);
+    ntbMain = Named(new QStackedWidget(scrPages), "ntbMain");
     ntbMain->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    ntbMain->setMinimumSize(kDesignedPageArea);
+    scrPages->setWidget(ntbMain);
     buildWizardBar();
     buildLinkBar();
     msgMain = Named(new MessageBox(this), "msgMain");
@@ -53,7 +61,7 @@ void TfrmMain::buildRegions() {
     layout->setSizeConstraint(QLayout::SetNoConstraint); // the window has no minimum size
     layout->addWidget(bsSkinPanel1);
     layout->addWidget(panBanner);
-    layout->addWidget(ntbMain, 1);
+    layout->addWidget(scrPages, 1);
     layout->addWidget(panWizard);
     layout->addWidget(panLinks);
 
@@ -86,15 +94,28 @@ void TfrmMain::buildBannerBar() {
     panBanner = bar(this, "panBanner", kBannerHeight, true);
     imgBanner = Placer(panBanner).place(new BannerPicture(panBanner), "imgBanner", 144, -40, 105, 105);
     gifBanner = Named(new BannerAnimation(panBanner), "gifBanner");
+    for (BannerPicture* banner : {static_cast<BannerPicture*>(imgBanner), static_cast<BannerPicture*>(gifBanner)}) {
+        banner->setAccessibleName(QStringLiteral("Banner"));
+    }
 }
 
 void TfrmMain::buildWizardBar() {
     panWizard = bar(this, "panWizard", kWizardBarHeight, true);
     const Placer on(panWizard);
-    btnBack = on.button("btnBack", QStringLiteral("Back"), 7, 7, 113, 25);
-    btnNext = on.button("btnNext", QStringLiteral("Next"), 124, 7, 113, 25);
-    btnBack->setEnabled(false);
-    btnNext->setEnabled(false);
+    // The underlined letters show Alt+B and Alt+N; the window's own shortcuts press them (connectHandlers), so
+    // the keys never reach a box as typed letters, also while a button is disabled.
+    btnBack = on.button("btnBack", QStringLiteral("&Back"), 7, 7, 113, 25);
+    btnNext = on.button("btnNext", QStringLiteral("&Next"), 124, 7, 113, 25);
+    for (QPushButton* button : {btnBack, btnNext}) {
+        button->setShortcut(QKeySequence());
+        button->setEnabled(false);
+    }
+    btnBackToCheck = on.button("btnBackToCheck", QStringLiteral("Back to the page &check"), 241, 7, 170, 25);
+    btnBackToCheck->setShortcut(QKeySequence());
+    btnBackToCheck->setToolTip(QStringLiteral("Back to the page check (Alt+C)"));
+    btnBackToCheck->setVisible(false);
+    btnBack->setToolTip(QStringLiteral("Back (Alt+B, Alt+Left)"));
+    btnNext->setToolTip(QStringLiteral("Next (Alt+N, Alt+Right)"));
     panWizard->setVisible(false);
 }
 

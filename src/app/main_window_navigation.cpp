@@ -46,6 +46,7 @@ void TfrmMain::ntbMainPageChanged() {
     btnBack->setEnabled(pageIndex() != 0);
     btnNext->setEnabled(pageIndex() != kLastPage);
     if (pageIndex() == kLastPage) {
+        btnBackToCheck->setVisible(false);
         guarded("lstPageCheckRefresh", [this] { m_lastPage->lstPageCheckRefresh(); });
     }
 }
@@ -67,6 +68,12 @@ void TfrmMain::btnNextClick() {
 void TfrmMain::btnBackClick() {
     selectPage(pageIndex() - 1);
     focusFirstInput();
+}
+
+void TfrmMain::btnBackToCheckClick() {
+    selectPage(kLastPage);
+    // The finding the user went to mend keeps its place in the list.
+    m_lastPage->focusPageCheck();
 }
 
 void TfrmMain::focusFirstInput() {

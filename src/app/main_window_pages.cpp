@@ -1,5 +1,6 @@
 // The wizard's pages in the page area: built (step 1 with the window, the rest on demand), read and applied as
 // one, and the way from a page check finding to the control that mends it.
+#include "clickable_label.h"
 #include "main_window.h"
 #include "message_box.h"
 #include "pagecheck/page_check.h"
@@ -8,6 +9,7 @@
 #include "pages/header_step.h"
 #include "pages/last_page.h"
 #include "pages/picture_step.h"
+#include "pages/placer.h"
 #include "pages/template_step.h"
 #include "qt_text.h"
 
@@ -42,12 +44,26 @@ void TfrmMain::buildPages() {
         auto* page = new QWidget(ntbMain);
         page->setObjectName(QString::fromLatin1(name));
         ntbMain->addWidget(page);
+        if (ntbMain->count() == 1) {
+            buildStartPage(page);
+        }
     }
-    // Page1 stays empty: the window shows it before the wizard starts. Step 1 is built at once, as the
-    // template list is filled while the window is created; the other pages wait for ensurePages.
+    // Step 1 is built at once, as the template list is filled while the window is created; the other pages
+    // wait for ensurePages.
     m_templateStep = new TemplateStep(ntbMain->widget(1), *this);
     m_pages[1] = m_templateStep;
     ntbMain->setCurrentIndex(kDesignedPage);
+}
+
+void TfrmMain::buildStartPage(QWidget* page) {
+    // The start page holds only the way to begin; the window opens on it with the focus there.
+    lblStartHint = Named(new ClickableLabel(page), "lblStartHint");
+    lblStartHint->setText(QStringLiteral("To begin, press Start Wizard (Ctrl+N)."));
+    lblStartHint->setActivatable(true);
+    lblStartHint->setCursor(Qt::PointingHandCursor);
+    lblStartHint->move(16, 16);
+    lblStartHint->adjustSize();
+    connect(lblStartHint, &ClickableLabel::clicked, btnStart, [this] { btnStart->animateClick(); });
 }
 
 void TfrmMain::buildPagesOnDemand() {
@@ -105,6 +121,7 @@ void TfrmMain::applySettings(const TPageSettings& settings) {
 
 void TfrmMain::showInput(int index, const QString& control) {
     selectPage(index);
+    btnBackToCheck->setVisible(index != kLastPage);
     if (auto* target = ntbMain->widget(index)->findChild<QWidget*>(control)) {
         target->setFocus(Qt::OtherFocusReason);
     }

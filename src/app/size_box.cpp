@@ -4,12 +4,15 @@
 #include "qt_text.h"
 #include "settings/size_text.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QWheelEvent>
 
 #include <cmath>
+#include <cstdint>
+#include <limits>
 #include <string>
 
 namespace optiloom {
@@ -39,8 +42,23 @@ void SizeBox::setValueSilently(double value) {
     showValue();
 }
 
+double SizeBox::minimum() {
+    return 1;
+}
+
+double SizeBox::maximum() {
+    // Typed text beyond the signed 32-bit range is refused.
+    return std::numeric_limits<std::int32_t>::max();
+}
+
 void SizeBox::showValue() {
     lineEdit()->setText(QString::number(m_value, 'f', 0));
+    announceValue();
+}
+
+void SizeBox::announceValue() {
+    QAccessibleValueChangeEvent event(this, m_value);
+    QAccessible::updateAccessibility(&event);
 }
 
 void SizeBox::stepBy(int steps) {
@@ -99,6 +117,7 @@ void SizeBox::onTextEdited(const QString& text) {
         if (const auto typed = SizeTextValue(ToBytes(text))) {
             if (static_cast<double>(*typed) != m_value) {
                 m_value = static_cast<double>(*typed);
+                announceValue();
                 emit valueChanged();
             }
         }

@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QMessageBox>
+#include <QRadioButton>
 #include <QStackedWidget>
 #include <QTimer>
 
@@ -137,14 +138,25 @@ TEST_F(AccessibilityTest, everyFocusableControlOnEveryPageHasItsName) {
         QStringList reached;
         for (QWidget* control : focusableControls(page(index))) {
             reached << control->objectName();
+            // Tab reaches one radio button of a group (the checked or focused one); the arrow keys the others.
+            if (auto* radio = qobject_cast<QRadioButton*>(control)) {
+                for (auto* sibling : radio->parentWidget()->findChildren<QRadioButton*>(Qt::FindDirectChildrenOnly)) {
+                    if (sibling != radio && sibling->autoExclusive() && !reached.contains(sibling->objectName())) {
+                        reached << sibling->objectName();
+                    }
+                }
+            }
         }
+        reached.removeDuplicates();
         reached.sort();
         expectedControls.sort();
         EXPECT_EQ(reached, expectedControls);
     }
-    // The wizard bar's buttons keep their captions; the toolbar's are named by theirs too.
+    // The wizard bar's buttons keep their captions (without the mark of the underlined letter); the toolbar's are
+    // named by theirs too.
     for (const char* button : {"btnBack", "btnNext", "btnStart", "btnLoad", "btnSave", "btnHelp", "btnMakeMoney"}) {
-        EXPECT_EQ(accessibleText(find<QWidget>(button), QAccessible::Name), find<QAbstractButton>(button)->text());
+        EXPECT_EQ(accessibleText(find<QWidget>(button), QAccessible::Name),
+                  find<QAbstractButton>(button)->text().remove(QLatin1Char('&')));
     }
 }
 

@@ -5,6 +5,7 @@
 #include "window_fixture.h"
 
 #include <QAbstractItemView>
+#include <QAccessible>
 #include <QColorDialog>
 #include <QFontMetrics>
 #include <QTimer>
@@ -55,6 +56,31 @@ TEST_F(ChoiceBoxesTest, colourAndFontListsOpenEightRowsTall) {
         box->hidePopup();
         ASSERT_TRUE(QTest::qWaitFor([&] { return !list->window()->isVisible(); }));
     }
+}
+
+TEST_F(ChoiceBoxesTest, anOpenListIsNamedByTheBoxesLabelAndAClosedBoxCutsALongEntryWithAnEllipsis) {
+    activate();
+    window->selectPage(2);
+    const struct {
+        const char* name;
+        QString label;
+    } boxes[] = {{"cbxHColor", QStringLiteral("Color:")}, {"cbxHFont", QStringLiteral("Font:")}};
+    for (const auto& [name, label] : boxes) {
+        auto* box = find<ChoiceBox>(name);
+        box->showPopup();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(box->view()->window()));
+        QAccessibleInterface* list = QAccessible::queryAccessibleInterface(box->view());
+        ASSERT_NE(list, nullptr);
+        EXPECT_EQ(list->text(QAccessible::Name), label) << name;
+        box->hidePopup();
+    }
+    auto* font = find<ChoiceBox>("cbxHFont");
+    EXPECT_FALSE(font->shownText().endsWith(QChar(0x2026))) << font->shownText().toStdString();
+    font->addItem(QStringLiteral("A font family with a name far too long for the box"));
+    font->setCurrentIndex(font->count() - 1);
+    const QString shown = font->shownText();
+    EXPECT_TRUE(shown.endsWith(QChar(0x2026))) << shown.toStdString();
+    EXPECT_LT(font->fontMetrics().horizontalAdvance(shown), font->width());
 }
 
 TEST_F(ChoiceBoxesTest, settingAColourSelectsTheFirstEntryWithThatValue) {

@@ -5,7 +5,9 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
 
@@ -35,11 +37,17 @@ protected:
 
     // A key to the control holding the focus, as the keyboard sends it.
     static void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        ++keysPressed;
         QWidget* focused = QApplication::focusWidget();
         QTest::keyClick(focused != nullptr ? focused : QApplication::activeWindow(), key, modifiers);
     }
 
     static void type(const QString& text) { QTest::keyClicks(QApplication::focusWidget(), text); }
+
+    // The command keys pressed (Tab, Enter, arrows, shortcuts), typed text not counted.
+    static inline int keysPressed = 0;
+    // Next by Alt+N instead of Tab to the button and Enter.
+    bool useWizardKeys = false;
 
     // A shortcut of the window; the button it presses shows the press before it acts.
     void shortcut(Qt::Key key, Qt::KeyboardModifiers modifiers, const std::function<bool()>& done) {
@@ -57,6 +65,11 @@ protected:
 
     void next() {
         const int before = window->pageIndex();
+        if (useWizardKeys) {
+            press(Qt::Key_N, Qt::AltModifier);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return window->pageIndex() == before + 1; }));
+            return;
+        }
         tabTo("btnNext");
         press(Qt::Key_Return);
         ASSERT_EQ(window->pageIndex(), before + 1);
@@ -196,6 +209,7 @@ TEST_F(KeyboardTest, theHeadlineUnderlineIsReachedByTabAndSetBySpace) {
 }
 
 TEST_F(KeyboardTest, aWholeRunByKeyboardWritesThePage) {
+    keysPressed = 0;
     fillTheWizardByKeyboard();
     // The chosen output is saving as a web page; Tab passes the file name and reaches Finish.
     tabTo("btnFinish");
@@ -206,6 +220,104 @@ TEST_F(KeyboardTest, aWholeRunByKeyboardWritesThePage) {
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_TRUE(messages[0].text.contains(QStringLiteral("squeeze.htm"))) << messages[0].text.toStdString();
     EXPECT_TRUE(errors.empty());
+    RecordProperty("command_keys", keysPressed);
+}
+
+TEST_F(KeyboardTest, theWindowOpensWithTheFocusOnHowToBeginAndEnterBegins) {
+    ASSERT_EQ(focusName(), QStringLiteral("lblStartHint"));
+    EXPECT_TRUE(find<QLabel>("lblStartHint")->text().contains(QStringLiteral("Ctrl+N")));
+    press(Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->pageIndex() == 1; }));
+    EXPECT_EQ(focusName(), QStringLiteral("cbxTemplates"));
+}
+
+TEST_F(KeyboardTest, altKeysPressBackAndNextAndNeverTypeALetter) {
+    click("btnStart");
+    click("btnNext");
+    ASSERT_EQ(focusName(), QStringLiteral("edtTitle"));
+    auto* title = find<QLineEdit>("edtTitle");
+    title->setText(QStringLiteral("Kept"));
+    const struct {
+        Qt::Key key;
+        int page;
+    } rows[] = {{Qt::Key_N, 3}, {Qt::Key_B, 2}, {Qt::Key_Right, 3}, {Qt::Key_Left, 2}};
+    for (const auto& row : rows) {
+        press(row.key, Qt::AltModifier);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return window->pageIndex() == row.page; })) << row.key;
+    }
+    EXPECT_EQ(title->text(), QStringLiteral("Kept"));
+    // On the last page Next is disabled: Alt+N does nothing, and types nothing into the file name.
+    window->selectPage(TfrmMain::kLastPage);
+    auto* fileName = find<QLineEdit>("edtFilename");
+    fileName->setFocus(Qt::TabFocusReason);
+    press(Qt::Key_N, Qt::AltModifier);
+    QTest::qWait(50);
+    EXPECT_EQ(window->pageIndex(), TfrmMain::kLastPage);
+    EXPECT_EQ(fileName->text(), QStringLiteral("squeeze.htm"));
+    // On step 1 the template list takes no letter either.
+    window->selectPage(1);
+    find<QWidget>("cbxTemplates")->setFocus(Qt::TabFocusReason);
+    const std::string chosen = window->readSettings().cbxTemplates;
+    press(Qt::Key_B, Qt::AltModifier);
+    QTest::qWait(50);
+    EXPECT_EQ(window->readSettings().cbxTemplates, chosen);
+}
+
+TEST_F(KeyboardTest, enterInTheFileNameFinishes) {
+    click("btnStart");
+    window->selectPage(TfrmMain::kLastPage);
+    auto* fileName = find<QLineEdit>("edtFilename");
+    fileName->setFocus(Qt::TabFocusReason);
+    fileName->setText(QStringLiteral("entered.htm"));
+    press(Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fs::exists(dir.path() / "Output" / "entered.htm"); }));
+    EXPECT_EQ(messages.size(), 1u);
+}
+
+TEST_F(KeyboardTest, aPageCheckJumpLeadsBackToTheFindingByKeyOrButton) {
+    click("btnStart");
+    window->selectPage(TfrmMain::kLastPage);
+    auto* checks = find<QListWidget>("lstPageCheck");
+    int row = -1;
+    auto* back = find<QPushButton>("btnBackToCheck");
+    EXPECT_FALSE(back->isVisible());
+    for (bool byKey : {true, false}) {
+        SCOPED_TRACE(byKey);
+        checks->setFocus(Qt::TabFocusReason);
+        // The first finding that names an input: Enter goes to it.
+        for (int i = 0; i < checks->count(); ++i) {
+            checks->setCurrentRow(i);
+            press(Qt::Key_Return);
+            if (window->pageIndex() != TfrmMain::kLastPage) {
+                row = i;
+                break;
+            }
+        }
+        ASSERT_NE(window->pageIndex(), TfrmMain::kLastPage) << "no finding leads to a step";
+        ASSERT_TRUE(back->isVisible());
+        if (byKey) {
+            press(Qt::Key_C, Qt::AltModifier);
+        } else {
+            QTest::mouseClick(back, Qt::LeftButton);
+        }
+        ASSERT_TRUE(QTest::qWaitFor([&] { return window->pageIndex() == TfrmMain::kLastPage; }));
+        EXPECT_EQ(focusName(), QStringLiteral("lstPageCheck"));
+        EXPECT_EQ(checks->currentRow(), row);
+        EXPECT_FALSE(back->isVisible());
+    }
+}
+
+TEST_F(KeyboardTest, aWholeRunWithTheWizardKeysWritesThePage) {
+    keysPressed = 0;
+    useWizardKeys = true;
+    fillTheWizardByKeyboard();
+    press(Qt::Key_Tab);
+    ASSERT_EQ(focusName(), QStringLiteral("edtFilename"));
+    press(Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fs::exists(dir.path() / "Output" / "squeeze.htm"); }));
+    expectThePage(dir.read("Output/squeeze.htm"));
+    EXPECT_TRUE(errors.empty());
+    RecordProperty("command_keys", keysPressed);
 }
 
 TEST_F(KeyboardTest, aWholeRunByKeyboardPutsThePageOnTheClipboard) {

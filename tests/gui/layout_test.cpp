@@ -35,6 +35,11 @@ TEST_F(LayoutTest, windowOpensAsDesigned) {
     EXPECT_TRUE(errors.empty());
 }
 
+// Where a region stands in the window (the page area lies inside the area that scrolls it).
+QRect inWindow(const QWidget* region) {
+    return QRect(region->mapTo(region->window(), QPoint(0, 0)), region->size());
+}
+
 TEST_F(LayoutTest, regionsStackWithTheirHeightsAndFrames) {
     struct Region {
         const char* name;
@@ -49,13 +54,13 @@ TEST_F(LayoutTest, regionsStackWithTheirHeightsAndFrames) {
     };
     for (const Region& region : regions) {
         const auto* frame = find<QFrame>(region.name);
-        EXPECT_EQ(frame->geometry(), region.bounds) << region.name;
+        EXPECT_EQ(inWindow(frame), region.bounds) << region.name;
         EXPECT_EQ(frame->frameShape() != QFrame::NoFrame, region.framed) << region.name;
     }
     EXPECT_FALSE(find<QFrame>("panWizard")->isVisible());
 
     click("btnStart");
-    EXPECT_EQ(find<QFrame>("ntbMain")->geometry(), QRect(0, 98, 800, 388));
+    EXPECT_EQ(inWindow(find<QFrame>("ntbMain")), QRect(0, 98, 800, 388));
     EXPECT_EQ(find<QFrame>("panWizard")->geometry(), QRect(0, 486, 800, 37));
     EXPECT_NE(find<QFrame>("panWizard")->frameShape(), QFrame::NoFrame);
 }
@@ -85,8 +90,9 @@ TEST_F(LayoutTest, toolbarButtonsAreDesignedAndNeverTakeFocus) {
 TEST_F(LayoutTest, wizardAndLinkBarsHoldTheirControls) {
     const auto* back = find<QPushButton>("btnBack");
     const auto* next = find<QPushButton>("btnNext");
-    EXPECT_EQ(back->text(), QStringLiteral("Back"));
-    EXPECT_EQ(next->text(), QStringLiteral("Next"));
+    // The captions with their underlined letters (Alt+B, Alt+N).
+    EXPECT_EQ(back->text(), QStringLiteral("&Back"));
+    EXPECT_EQ(next->text(), QStringLiteral("&Next"));
     EXPECT_EQ(back->geometry(), QRect(7, 7, 113, 25));
     EXPECT_EQ(next->geometry(), QRect(124, 7, 113, 25));
     EXPECT_EQ(back->cursor().shape(), Qt::PointingHandCursor);
@@ -135,7 +141,7 @@ TEST_F(LayoutTest, bannerIsCentredWithEachHalfTruncated) {
 TEST_F(LayoutTest, resizingKeepsBarsAndRecentresTheBanner) {
     resizeWindow(1001, 700);
     EXPECT_EQ(find<QFrame>("panBanner")->geometry(), QRect(0, 33, 1001, 65));
-    EXPECT_EQ(find<QFrame>("ntbMain")->geometry(), QRect(0, 98, 1001, 569));
+    EXPECT_EQ(inWindow(find<QFrame>("ntbMain")), QRect(0, 98, 1001, 569));
     EXPECT_EQ(find<QFrame>("panLinks")->geometry(), QRect(0, 667, 1001, 33));
     // 1001 / 2 - 105 / 2 = 500 - 52 = 448.
     EXPECT_EQ(find<BannerPicture>("imgBanner")->pos(), QPoint(448, -20));
@@ -181,7 +187,15 @@ TEST_F(LayoutTest, pageAreaHasItsNamedPagesAndNoTabs) {
     for (int i = 0; i < pages->count(); ++i) {
         EXPECT_EQ(pages->widget(i)->objectName(), names[i]);
     }
-    EXPECT_TRUE(pages->widget(0)->children().isEmpty());
+    // The start page holds only the line that says how to begin.
+    QStringList startPage;
+    for (const QWidget* child : pages->widget(0)->findChildren<QWidget*>()) {
+        // The focus ring stands beside whichever control has the focus.
+        if (child->objectName() != QStringLiteral("focusRing")) {
+            startPage << child->objectName();
+        }
+    }
+    EXPECT_EQ(startPage, QStringList(QStringLiteral("lblStartHint")));
     EXPECT_EQ(pages->currentIndex(), 0);
 }
 

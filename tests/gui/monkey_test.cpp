@@ -553,6 +553,7 @@ private:
     }
 
     QPushButton* btn(const char* name) const { return control<QPushButton>(name); }
+    QLineEdit* line(const char* name) const { return control<QLineEdit>(name); }
 
     // --- The actions -------------------------------------------------------------------------------------
 
@@ -727,13 +728,24 @@ private:
         const int presses = m_dice->between(1, huge ? 2 : 6);
         std::string names;
         std::vector<const Key*> chosen;
-        for (int i = 0; i < presses; ++i) {
-            chosen.push_back(&m_dice->pick(keys));
-            names += std::string(i > 0 ? " " : "") + chosen.back()->name;
+        // Enter in the file name finishes the page: it ends the presses there.
+        const bool fileName = field == line("edtFilename");
+        bool thenFinish = false;
+        for (int i = 0; i < presses && !thenFinish; ++i) {
+            const Key* key = &m_dice->pick(keys);
+            if (fileName && (key->key == Qt::Key_Return || key->key == Qt::Key_Enter)) {
+                thenFinish = true;
+                continue;
+            }
+            chosen.push_back(key);
+            names += std::string(names.empty() ? "" : " ") + key->name;
         }
         describe("keys " + names + " in " + name);
         for (const Key* key : chosen) {
             QTest::keyClick(field, key->key, key->modifiers);
+        }
+        if (thenFinish) {
+            finish([field] { QTest::keyClick(field, Qt::Key_Return); });
         }
     }
 
@@ -883,6 +895,8 @@ private:
         }
         count("file names entered");
         if (m_dice->percent(50)) {
+            // Enter in the box finishes the page, so a typed name holds no line break (the box takes none).
+            name.remove(QLatin1Char('\n')).remove(QLatin1Char('\r'));
             describe("select all and type the file name " + shown(name));
             QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
             QTest::keyClick(box, Qt::Key_Delete);
@@ -924,6 +938,12 @@ private:
         if (s.rbtSaveWeb && IsBlankFileName(s.edtFilename)) {
             count("finishes refused for a blank name");
             expectOnly(MessageBox::Kind::Information, std::string(kMsgBlankFileName));
+            EXPECT_EQ(fs::exists(fs::symlink_status(outputPath())), outputExisted) << "the Output folder changed";
+            return;
+        }
+        if (s.rbtSaveWeb && LeavesOutputFolder(s.edtFilename)) {
+            count("finishes refused for a name leading out of Output");
+            expectOnly(MessageBox::Kind::Error, LeavingFileNameMessage(s.edtFilename));
             EXPECT_EQ(fs::exists(fs::symlink_status(outputPath())), outputExisted) << "the Output folder changed";
             return;
         }
@@ -1182,7 +1202,14 @@ private:
         }
         EXPECT_FALSE(expectError) << "a settings file that does not load was taken";
         ASSERT_EQ(messages.size(), 1u);
-        EXPECT_EQ(messages[0].text, ToQString(expected ? kConfigurationLoadedMessage : kNoConfigurationMessage));
+        std::string loadedMessage(expected ? kConfigurationLoadedMessage : kNoConfigurationMessage);
+        // Pictures the loaded inputs name that are not there are named after the confirmation.
+        if (const std::string missing =
+                expected ? MissingPicturesMessage(expected->settings, fs::current_path()) : std::string();
+            !missing.empty()) {
+            loadedMessage += "\n\n" + missing;
+        }
+        EXPECT_EQ(messages[0].text, ToQString(loadedMessage));
         if (!expected) {
             count("loads without a file");
             EXPECT_TRUE(after == before) << "a load without a file changed inputs:" << differences(before, after);
@@ -1281,6 +1308,9 @@ private:
         const bool pressesButton = key == Qt::Key_Space || key == Qt::Key_Return;
         if (pressesButton && focused == btn("btnFinish")) {
             return finish([target, key] { QTest::keyClick(target, key); });
+        }
+        if (key == Qt::Key_Return && focused != nullptr && focused == line("edtFilename")) {
+            return finish([target] { QTest::keyClick(target, Qt::Key_Return); });
         }
         describe("key " + QKeySequence(key).toString().toStdString() + " on the focus " +
                  (focused != nullptr

@@ -99,8 +99,8 @@ TEST_F(NavigationTest, focusInsideThePagesMovesToTheFirstControlOfTheNewPage) {
     EXPECT_EQ(page(), 1);
     EXPECT_EQ(focusName(), QStringLiteral("cbxTemplates"));
 
-    window->selectPage(0); // the empty page has no control: the page area keeps the focus
-    EXPECT_EQ(focusName(), QStringLiteral("ntbMain"));
+    window->selectPage(0); // the start page's only stop is the line that says how to begin
+    EXPECT_EQ(focusName(), QStringLiteral("lblStartHint"));
     window->selectPage(2);
     EXPECT_EQ(focusName(), QStringLiteral("edtTitle"));
     window->selectPage(5);

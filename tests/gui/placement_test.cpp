@@ -2,6 +2,9 @@
 // CTest runs these once more at scale 2 on a 1280 x 1024 screen (small-screen.json).
 #include "window_fixture.h"
 
+#include <QScrollArea>
+#include <QScrollBar>
+
 #include <QScreen>
 
 #include <cstdlib>
@@ -46,11 +49,29 @@ TEST_F(WindowPlacementTest, theWindowOpensWithItsTopLeftInsideTheAvailableArea) 
     }
     const char* scale = std::getenv("QT_SCALE_FACTOR");
     if (scale != nullptr && std::string(scale) == "2") {
-        // 1280 x 1024 device pixels are 640 x 512 at scale 2: the window cannot fit and opens at the top-left.
+        // 1280 x 1024 device pixels are 640 x 512 at scale 2: the designed 800 x 556 cannot fit, so the window
+        // takes the available area, every bar on the screen, and its pages scroll.
         EXPECT_EQ(window->devicePixelRatio(), 2.0);
         EXPECT_EQ(available.size(), QSize(640, 512));
         EXPECT_EQ(frame.topLeft(), available.topLeft());
-        EXPECT_EQ(window->size(), QSize(800, 556));
+        EXPECT_EQ(window->size(), QSize(640, 512));
+        window->show();
+        click("btnStart");
+        window->selectPage(TfrmMain::kLastPage);
+        QApplication::processEvents();
+        const QRect inside = window->rect();
+        for (const char* bar : {"btnNext", "btnBack", "lblLink2URL", "btnStart"}) {
+            auto* control = find<QWidget>(bar);
+            EXPECT_TRUE(inside.contains(QRect(control->mapTo(window.get(), QPoint(0, 0)), control->size()))) << bar;
+        }
+        auto* pages = find<QScrollArea>("scrPages");
+        EXPECT_TRUE(pages->horizontalScrollBar()->isVisible() || pages->verticalScrollBar()->isVisible());
+        // A control beyond the visible part comes into view when it takes the focus.
+        auto* far = find<QWidget>("lstPageCheck");
+        far->setFocus(Qt::TabFocusReason);
+        QApplication::processEvents();
+        const QRect shown(far->mapTo(pages->viewport(), QPoint(0, 0)), QSize(1, 1));
+        EXPECT_TRUE(pages->viewport()->rect().intersects(shown));
     }
 }
 

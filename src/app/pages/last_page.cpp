@@ -24,6 +24,7 @@
 #include <QRadioButton>
 #include <QTimer>
 
+#include <algorithm>
 #include <chrono>
 
 namespace optiloom {
@@ -161,6 +162,8 @@ LastPage::LastPage(QWidget* page, PageHost& host, FormCodeStep& formStep)
 
     connect(btnFinish, &QPushButton::clicked, this,
             [this] { guarded("btnFinishClick", [this] { btnFinishClick(); }); });
+    // Enter in the file name does what the page is for: Finish.
+    connect(edtFilename, &QLineEdit::returnPressed, btnFinish, &QPushButton::click);
     connect(btnPreview, &QPushButton::clicked, this,
             [this] { guarded("btnPreviewClick", [this] { btnPreviewClick(); }); });
     // The page check follows this page's own inputs once typing pauses; the other pages' inputs cannot change
@@ -319,12 +322,20 @@ void LastPage::showPageFindings(const std::vector<PageFinding>& findings) {
     }
 }
 
+void LastPage::focusPageCheck() {
+    if (lstPageCheck->count() > 0) {
+        lstPageCheck->setCurrentRow(std::clamp(m_chosenFindingRow, 0, lstPageCheck->count() - 1));
+    }
+    lstPageCheck->setFocus(Qt::OtherFocusReason);
+}
+
 void LastPage::lstPageCheckActivated(const QListWidgetItem* item) {
     const int step = item->data(kStepRole).toInt();
     const QString control = item->data(kControlRole).toString();
     if (step <= 0 || control.isEmpty()) {
         return;
     }
+    m_chosenFindingRow = lstPageCheck->row(item);
     emit inputWanted(step, control);
 }
 

@@ -50,6 +50,8 @@ public:
     // Asks for the control that mends finding (inputWanted), as choosing it in the list does; nothing for a
     // finding no input of the wizard mends.
     void goToFinding(const PageFinding& finding);
+    // Puts the focus on the page check's list, on the finding last chosen (or the one now in its place).
+    void focusPageCheck();
 
 signals:
     // A finding of the page check was chosen: the control named control on the page at index (1 to 5 the steps,
@@ -69,6 +71,8 @@ private:
     FormCodeStep& m_formStep;
     // A refresh waits for step 4's check of the code.
     bool m_pageCheckWanted = false;
+    // The row of the finding last chosen in the page check's list.
+    int m_chosenFindingRow = 0;
     CheckThread m_checkThread;
     // The address of the last preview, which the next one replaces.
     std::string m_previewAddress;

@@ -1,5 +1,6 @@
 #include "pages/placer.h"
 
+#include "accessible_roles.h"
 #include "color_box.h"
 #include "font_box.h"
 #include "memo.h"
@@ -19,6 +20,18 @@ namespace {
 constexpr const char* kDefaultFont = "Arial";
 
 } // namespace
+
+QFont StandardFont() {
+    QFont standard(QString::fromLatin1(kDefaultFont));
+    standard.setPixelSize(11);
+    return standard;
+}
+
+void StandardLook(QWidget* control) {
+    if (!control->testAttribute(Qt::WA_SetFont)) {
+        control->setFont(StandardFont());
+    }
+}
 
 void BoxLook(QWidget* box) {
     QFont arial(QString::fromLatin1(kDefaultFont));
@@ -56,6 +69,7 @@ void Placer::setBuddy(QLabel* label, QWidget* control) {
 // Never resized here, it takes the size of its text when first shown.
 QLabel* Placer::placedText(const QString& text, int left, int top) const {
     auto* caption = new QLabel(text, m_parent);
+    StandardLook(caption);
     caption->setTextFormat(Qt::PlainText);
     caption->move(left, top);
     return caption;
@@ -71,7 +85,11 @@ void Placer::title(const QString& text, int left, int top) const {
     QFont bold(QString::fromLatin1(kDefaultFont));
     bold.setPixelSize(13);
     bold.setBold(true);
-    placedText(text, left, top)->setFont(bold);
+    // Marked before it has its text: a screen reader that is listening reads the label's role once.
+    QLabel* heading = placedText({}, left, top);
+    MarkAsHeading(heading);
+    heading->setText(text);
+    heading->setFont(bold);
 }
 
 QLineEdit* Placer::lineBox(const char* name, int left, int top, int width, int height) const {

@@ -4,6 +4,7 @@
 
 #include "settings/page_settings.h"
 
+#include <QFont>
 #include <QString>
 
 #include <initializer_list>
@@ -27,6 +28,13 @@ template <class W> W* Named(W* widget, const char* name) {
     return widget;
 }
 
+// The window's standard look of labels, check boxes and buttons: Arial 11 pixels high, as it was designed.
+QFont StandardFont();
+// Gives the control the standard font of its own unless it has one. A skin's style sheet keeps a font set on the
+// control itself, where it drops what the control inherits from the window (and would draw the desktop's font,
+// wider than the designed places leave room for); a skin may still set fonts of its own.
+void StandardLook(QWidget* control);
+
 // Boxes without a skin draw black Arial with a line height of 14 pixels.
 void BoxLook(QWidget* box);
 
@@ -44,6 +52,7 @@ public:
 
     template <class W> W* place(W* widget, const char* name, int left, int top, int width, int height) const {
         Named(widget, name)->setGeometry(left, top, width, height);
+        StandardLook(widget);
         return widget;
     }
 

@@ -387,6 +387,7 @@ PublishProgressDialog::PublishProgressDialog(const QString& target, QWidget* par
     lblPublishBytes = named(new QLabel(QStringLiteral("Connecting...")), "lblPublishBytes");
     prgPublish = named(new QProgressBar, "prgPublish");
     prgPublish->setRange(0, 0);
+    prgPublish->setAccessibleName(QStringLiteral("Publishing progress"));
     btnPublishSettings = named(new QPushButton(QStringLiteral("Settings...")), "btnPublishSettings");
     btnPublishCancel = named(new QPushButton(QStringLiteral("Cancel")), "btnPublishCancel");
     auto* buttons = new QHBoxLayout;

@@ -544,7 +544,8 @@ std::vector<PageFinding> pageFindings(const TemplateFolders& templates, std::str
     try {
         if (settings.rbtClipboard) {
             page = PageFileBytes(
-                GenerateTemplatePage(templates, settings, TextConversion::IntoTemplateEncoding, EmbedPreparedFile).text);
+                GenerateTemplatePage(templates, settings, TextConversion::IntoTemplateEncoding, EmbedPreparedFile)
+                    .text);
             return checkPage(page, nullptr, settings, form);
         }
         const PageSet set = PageSetFromFolder(templates, settings);

@@ -7,8 +7,8 @@
 // A long session, one seed after another (about 4 ms an event in a Debug build):
 //   for seed in 1 2 3 4 5; do OPTILOOM_MONKEY_SEED=$seed OPTILOOM_MONKEY_EVENTS=50000
 //       optiloom_gui_tests --gtest_filter='MonkeyTest.random*' || break; done
-#include "compose/page_generator.h"
 #include "compose/page_assets.h"
+#include "compose/page_generator.h"
 #include "compose/page_output.h"
 #include "config/settings_file.h"
 #include "font_box.h"

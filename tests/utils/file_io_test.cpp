@@ -4,8 +4,8 @@
 #include "utils/errors.h"
 #include "utils/file_io.h"
 
-#include <functional>
 #include "utils/text_lines.h"
+#include <functional>
 
 #include <gtest/gtest.h>
 

@@ -1,13 +1,12 @@
 // What assistive technology reads of the window (names through QAccessible, as the AT-SPI bridge reads them),
 // the focus drawn around every focusable control with and without a skin, and the font of message boxes.
-#include "branding/skin_file.h"
 #include "focus_ring.h"
 #include "memo.h"
+#include "shipped_skin.h"
 #include "window_fixture.h"
 
 #include <QAccessible>
 #include <QComboBox>
-#include <QFile>
 #include <QImage>
 #include <QLabel>
 #include <QListWidget>
@@ -201,15 +200,7 @@ class FocusVisibilityTest : public AccessibilityTest, public ::testing::WithPara
 protected:
     void prepareAppDir() override {
         AccessibilityTest::prepareAppDir();
-        const std::string skin = GetParam();
-        if (skin.empty()) {
-            return;
-        }
-        QFile file(QStringLiteral(OPTILOOM_SKINS_DIR "/%1.skin.txt").arg(QString::fromStdString(skin)));
-        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-        const QByteArray text = file.readAll();
-        dir.write("dbconfig.dat", "[settings]\r\n");
-        dir.write("dbskin.dat", PackSkin(ParseSkinText(std::string_view(text.constData(), text.size()))));
+        UseShippedSkin(dir, GetParam());
     }
 
     QImage around(QWidget* control) const {

@@ -1,13 +1,12 @@
 // Every look (the default and both shipped skins), run again at scales 1.5 and 2 (tests/CMakeLists.txt), where fonts
 // are hinted to other widths: on each page each label, button and tick box is wide enough for its text and no
 // control covers a label; the default button stands out; a list longer than it shows has its scroll bar.
-#include "branding/skin_file.h"
+#include "shipped_skin.h"
 #include "window_fixture.h"
 
 #include <QAbstractItemView>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QFile>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
@@ -30,15 +29,7 @@ class LookTest : public WindowTest, public ::testing::WithParamInterface<const c
 protected:
     void prepareAppDir() override {
         dir.write("Templates/Free Report.tem", "<html></html>");
-        const std::string skin = GetParam();
-        if (skin.empty()) {
-            return;
-        }
-        QFile file(QStringLiteral(OPTILOOM_SKINS_DIR "/%1.skin.txt").arg(QString::fromStdString(skin)));
-        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-        const QByteArray text = file.readAll();
-        dir.write("dbconfig.dat", "[settings]\r\n");
-        dir.write("dbskin.dat", PackSkin(ParseSkinText(std::string_view(text.constData(), text.size()))));
+        UseShippedSkin(dir, GetParam());
     }
 
     // The width the button's style leaves its caption: inside the frame and padding, beside the tick or the dot.

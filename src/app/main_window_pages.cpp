@@ -63,7 +63,7 @@ void TfrmMain::buildStartPage(QWidget* page) {
     lblStartHint->setCursor(Qt::PointingHandCursor);
     lblStartHint->move(16, 16);
     lblStartHint->adjustSize();
-    connect(lblStartHint, &ClickableLabel::clicked, btnStart, [this] { btnStart->animateClick(); });
+    connect(lblStartHint, &ClickableLabel::clicked, btnStart, &QPushButton::click);
 }
 
 void TfrmMain::buildPagesOnDemand() {

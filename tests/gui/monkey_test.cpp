@@ -1320,7 +1320,8 @@ private:
         m_allowedErrors = kExpectedErrorKinds;
         const bool onPageOne = window->pageIndex() == 1;
         QTest::keyClick(target, key);
-        if (pressesButton && focused == btn("btnStart")) {
+        // The start page's line leads where Start Wizard does.
+        if (pressesButton && (focused == btn("btnStart") || focused == control<QWidget>("lblStartHint"))) {
             m_started = true;
             m_backHeld = onPageOne;
         }

@@ -52,7 +52,7 @@ class TfrmMain : public QWidget, public PageHost {
 public:
     // The page area's pages: index 0 is the empty page before the wizard starts, 1 to 5 the steps of the same
     // numbers, 6 the last page (see kPageNames in main_window_pages.cpp).
-    static constexpr int kPageCount = 7;
+    static constexpr int kPageCount = 8;
     static constexpr int kLastPage = kPageCount - 1;
 
     // Every file the window uses lies in appDir (the portable layout); empty means the folders the layout around

@@ -177,12 +177,13 @@ TEST_F(LayoutTest, bannerPictureIsCentredByItsOwnSize) {
     }
 }
 
-// The six designed pages keep their names; the picture step stands before the last page with a name of its own.
+// The six designed pages keep their names; the picture and thank-you steps stand before the last page with names
+// of their own.
 TEST_F(LayoutTest, pageAreaHasItsNamedPagesAndNoTabs) {
     const auto* pages = find<QStackedWidget>("ntbMain");
-    const QStringList names = {QStringLiteral("Page1"), QStringLiteral("Page2"), QStringLiteral("Page3"),
-                               QStringLiteral("Page4"), QStringLiteral("Page5"), QStringLiteral("PagePicture"),
-                               QStringLiteral("Page6")};
+    const QStringList names = {QStringLiteral("Page1"),      QStringLiteral("Page2"), QStringLiteral("Page3"),
+                               QStringLiteral("Page4"),      QStringLiteral("Page5"), QStringLiteral("PagePicture"),
+                               QStringLiteral("PageThanks"), QStringLiteral("Page6")};
     ASSERT_EQ(pages->count(), names.size());
     for (int i = 0; i < pages->count(); ++i) {
         EXPECT_EQ(pages->widget(i)->objectName(), names[i]);
@@ -239,7 +240,8 @@ TEST_F(LayoutTest, everyControlStandsAtItsDesignedPlace) {
 
 TEST_F(LayoutTest, memoScrollBarsAre19PixelsWide) {
     const QList<Memo*> memos = window->findChildren<Memo*>();
-    ASSERT_EQ(memos.size(), 10);
+    // The ten designed ones and the thank-you page's headline and text.
+    ASSERT_EQ(memos.size(), 12);
     for (int page = 2; page <= 4; ++page) {
         window->selectPage(page);
         QApplication::processEvents();

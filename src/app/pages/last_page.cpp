@@ -92,6 +92,14 @@ QString controlOf(std::string_view input) {
         {"CardPicture", "edtCardPicture"},
         {"Icon", "edtIcon"},
         {"PageAddress", "edtPageAddress"},
+        {"Thanks", "chkThanks"},
+        {"ThanksOptIn", "cbxThanksOptIn"},
+        {"ThanksHeadline", "memThanksHeadline"},
+        {"ThanksText", "memThanksText"},
+        {"Download", "edtDownload"},
+        {"DownloadText", "edtDownloadText"},
+        {"ThanksLink", "edtThanksLink"},
+        {"ThanksLinkText", "edtThanksLinkText"},
     };
     for (const auto& [key, control] : kControls) {
         if (key == input) {
@@ -101,7 +109,7 @@ QString controlOf(std::string_view input) {
     return {};
 }
 
-// The page of the stack a step is on: Step 1 to Step 5 follow the welcome page, the last page follows them.
+// The page of the stack a step is on: Step 1 to Step 6 follow the welcome page, the last page follows them.
 int pageOf(WizardStep step) {
     return static_cast<int>(step);
 }

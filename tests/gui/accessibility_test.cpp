@@ -122,6 +122,7 @@ TEST_F(AccessibilityTest, everyFocusableControlOnEveryPageHasItsName) {
          {"btnFinish", QStringLiteral("Finish"), {}},
          {"btnPreview", QStringLiteral("Preview"), {}},
          {"btnPublish", QStringLiteral("Publish..."), {}},
+         {"btnPhoneView", QStringLiteral("Phone view"), {}},
          {"btnPublishChange", QStringLiteral("Change the web host settings"), {}},
          {"lstPageCheck", QStringLiteral("Page check"), {}}},
     };

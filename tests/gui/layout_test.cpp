@@ -226,6 +226,7 @@ TEST_F(LayoutTest, everyControlStandsAtItsDesignedPlace) {
         {"Page6", "rbtSaveWeb", {36, 35, 189, 25}},        {"Page6", "edtFilename", {154, 62, 121, 18}},
         {"Page6", "rbtClipboard", {36, 86, 393, 25}},      {"Page6", "btnFinish", {39, 127, 97, 25}},
         {"Page6", "btnPreview", {144, 127, 97, 25}},       {"Page6", "btnPublish", {249, 127, 97, 25}},
+        {"Page6", "btnPhoneView", {354, 127, 97, 25}},
     };
     for (const Control& control : controls) {
         const auto* widget = find<QWidget>(control.name);

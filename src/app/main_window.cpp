@@ -10,6 +10,7 @@
 #include "pages/template_step.h"
 #include "publish/publish_flow.h"
 #include "publish/publish_view.h"
+#include "recovery_writer.h"
 #include "utils/file_io.h"
 
 #include <QFrame>
@@ -19,6 +20,7 @@
 #include <QScreen>
 #include <QShowEvent>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <thread>
 
@@ -74,6 +76,11 @@ TfrmMain::TfrmMain(std::optional<AppFolders> givenFolders, QWidget* parent)
 }
 
 TfrmMain::~TfrmMain() {
+    // The window ends cleanly: nothing is left to restore. (A crash or a kill never comes here.)
+    if (m_recovery) {
+        m_recovery->discard(true);
+        m_recovery.reset();
+    }
     // Stopping the page server waits on no client, but it is done off the event loop's thread all the same, so
     // closing the window never waits on the network.
     if (m_pageServer) {
@@ -91,6 +98,21 @@ void TfrmMain::FormCreate() {
     LoadBranding();
     m_templateStep->ListTemplates();
     showPublishDestination();
+    m_recovery = std::make_unique<RecoveryWriter>(m_folders.userDir, [this](std::exception_ptr error) {
+        QMetaObject::invokeMethod(
+            this, [this, error] { guarded("tmrRecoveryTimer", [&] { std::rethrow_exception(error); }); },
+            Qt::QueuedConnection);
+    });
+    tmrRecovery = new QTimer(this);
+    tmrRecovery->setObjectName(QStringLiteral("tmrRecovery"));
+    tmrRecovery->setInterval(kKeepInputsMs);
+    connect(tmrRecovery, &QTimer::timeout, this, [this] { guarded("tmrRecoveryTimer", [this] { keepInputs(); }); });
+    // Once the window shows, so the question stands over it.
+    QTimer::singleShot(0, this, [this] {
+        guarded("FormRecovery", [this] { offerRecovery(); });
+        m_keptInputs = readSettings();
+        tmrRecovery->start();
+    });
 }
 
 LocalPageServer& TfrmMain::pageServer() {

@@ -35,6 +35,7 @@ class LastPage;
 class Launcher;
 class LinkLabel;
 class LocalPageServer;
+class RecoveryWriter;
 class MessageBox;
 class PublishFlow;
 class TemplateStep;
@@ -52,8 +53,11 @@ class TfrmMain : public QWidget, public PageHost {
 public:
     // The page area's pages: index 0 is the empty page before the wizard starts, 1 to 5 the steps of the same
     // numbers, 6 the last page (see kPageNames in main_window_pages.cpp).
-    static constexpr int kPageCount = 7;
+    static constexpr int kPageCount = 8;
     static constexpr int kLastPage = kPageCount - 1;
+    // How often the inputs are compared with those last kept in the recovery file: a change is written within
+    // this and the write's own time, well inside 3 s.
+    static constexpr int kKeepInputsMs = 1000;
 
     // Every file the window uses lies in appDir (the portable layout); empty means the folders the layout around
     // the executable decides (DetectAppFolders).
@@ -133,6 +137,11 @@ private:
 
     // Window events (main_window.cpp).
     void FormCreate();
+    // A recovery file left by a run that did not end cleanly: its inputs restored or thrown away, as the user
+    // chooses; then the inputs are kept in it while the window runs.
+    void offerRecovery();
+    // The inputs, when they changed since they were last kept, handed to the recovery writer.
+    void keepInputs();
     void FormShow();
     void FormResize();
     void centreBanner();
@@ -189,6 +198,11 @@ private:
     Launcher* m_launcher;
     LinkOpener m_linkOpener;
     std::unique_ptr<LocalPageServer> m_pageServer;
+    // The inputs kept in the recovery file within kKeepInputsMs of a change, off the window's thread; a clean
+    // end of the window removes the file.
+    std::unique_ptr<RecoveryWriter> m_recovery;
+    QTimer* tmrRecovery = nullptr;
+    std::optional<TPageSettings> m_keptInputs;
     // Publishing: the flow, which knows no widget; a PublishView shows its dialogs over this window.
     PublishFlow* m_publish = nullptr;
     // The address the manual is served at once Help has opened it.

@@ -1,5 +1,6 @@
 // Saving the wizard's inputs to the configuration file and loading them back.
 #include "compose/page_assets.h"
+#include "config/recovery_file.h"
 #include "config/settings_file.h"
 #include "font_box.h"
 #include "main_window.h"
@@ -7,6 +8,7 @@
 #include "pages/last_page.h"
 #include "publish/publish_flow.h"
 #include "qt_text.h"
+#include "recovery_writer.h"
 #include "settings/settings_fields.h"
 
 #include <QCloseEvent>
@@ -20,6 +22,8 @@ namespace optiloom {
 namespace {
 
 const QString kSaveBeforeClosingQuestion = QStringLiteral("Save your configuration before closing?");
+const QString kRestoreQuestion =
+    QStringLiteral("Optiloom did not close properly last time, and your inputs from then were kept. Restore them?");
 const QString kReplaceUnsavedQuestion = QStringLiteral("Replace your unsaved changes with the saved configuration?");
 
 // A title long enough to fill the screen is cut in the question; its start is enough to know it.
@@ -139,6 +143,34 @@ bool TfrmMain::FormCloseQuery() {
         return !hasUnsavedInputs();
     }
     return answer != Cancel;
+}
+
+void TfrmMain::offerRecovery() {
+    if (!HasRecoveryFile(m_folders.userDir)) {
+        return;
+    }
+    // Restore is the default: Discard throws the work away.
+    enum Answer { Restore, Discard };
+    const int answer = msgMain->ask(MessageBox::Kind::Question, kRestoreQuestion,
+                                    {QStringLiteral("Restore"), QStringLiteral("Discard")}, Restore);
+    if (answer != Restore) {
+        DiscardRecoveryFile(m_folders.userDir);
+        return;
+    }
+    const std::optional<TPageSettings> kept =
+        ReadRecoveryFile(m_folders.userDir, readSettings(), FontBox::EntriesWith(TPageSettings{}.cbxHFont));
+    if (kept) {
+        applySettings(*kept);
+    }
+}
+
+void TfrmMain::keepInputs() {
+    TPageSettings inputs = readSettings();
+    if (m_keptInputs && *m_keptInputs == inputs) {
+        return;
+    }
+    m_recovery->write(inputs);
+    m_keptInputs = std::move(inputs);
 }
 
 } // namespace optiloom

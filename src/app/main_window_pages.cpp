@@ -11,6 +11,7 @@
 #include "pages/picture_step.h"
 #include "pages/placer.h"
 #include "pages/template_step.h"
+#include "pages/thanks_step.h"
 #include "qt_text.h"
 
 #include <QLineEdit>
@@ -29,12 +30,14 @@ constexpr int kDesignedPage = 4;
 // The page area's pages in the order the wizard shows them, each by its widget's name: the start page, the steps,
 // the last page. A step added later keeps the names of the pages before it.
 constexpr std::array<const char*, TfrmMain::kPageCount> kPageNames = {
-    "Page1", "Page2", "Page3", "Page4", "Page5", "PagePicture", "Page6",
+    "Page1", "Page2", "Page3", "Page4", "Page5", "PagePicture", "PageThanks", "Page6",
 };
 constexpr int kPicturePage = 5;
+constexpr int kThanksPage = 6;
 
 // The page check numbers its steps as the page area does.
 static_assert(static_cast<int>(WizardStep::Step5) == kPicturePage);
+static_assert(static_cast<int>(WizardStep::Step6) == kThanksPage);
 static_assert(static_cast<int>(WizardStep::LastPage) == TfrmMain::kLastPage);
 
 } // namespace
@@ -73,6 +76,7 @@ void TfrmMain::buildPagesOnDemand() {
     m_formCodeStep = new FormCodeStep(ntbMain->widget(4));
     m_pages[4] = m_formCodeStep;
     m_pages[kPicturePage] = new PictureStep(ntbMain->widget(kPicturePage));
+    m_pages[kThanksPage] = new ThanksStep(ntbMain->widget(kThanksPage));
     m_lastPage = new LastPage(ntbMain->widget(kLastPage), *this, *m_formCodeStep);
     m_pages[kLastPage] = m_lastPage;
     connect(m_lastPage, &LastPage::inputWanted, this, [this](int index, const QString& control) {

@@ -15,8 +15,8 @@
 
 namespace optiloom {
 
-// Where a finding is mended, numbered as the window shows the wizard: Step 1 to Step 5, then the last page.
-enum class WizardStep { None, Step1, Step2, Step3, Step4, Step5, LastPage };
+// Where a finding is mended, numbered as the window shows the wizard: Step 1 to Step 6, then the last page.
+enum class WizardStep { None, Step1, Step2, Step3, Step4, Step5, Step6, LastPage };
 
 // The inputs a finding can lead to that have no settings key: the template choice (Step 1) and the choice between
 // a web page and the clipboard (the last page).

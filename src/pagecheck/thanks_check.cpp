@@ -16,8 +16,8 @@ namespace optiloom {
 
 namespace {
 
-// The thank-you page's findings have no step of their own in the window yet: they name the settings key.
-constexpr WizardStep kThanksStep = WizardStep::None;
+// The thank-you page's inputs are on step 6.
+constexpr WizardStep kThanksStep = WizardStep::Step6;
 
 const std::string kOnTheThanksPage = "On the thank-you page: ";
 

@@ -106,12 +106,23 @@ TEST_F(AccessibilityTest, everyFocusableControlOnEveryPageHasItsName) {
          {"edtIcon", QStringLiteral("Icon picture:"), QStringLiteral("Icon picture:")},
          {"btnIconBrowse", QStringLiteral("Browse for the icon picture"), {}},
          {"edtPageAddress", QStringLiteral("Page address:"), QStringLiteral("Page address:")}},
+        {{"chkThanks", QStringLiteral("Write a thank-you page beside the page"), {}},
+         {"cbxThanksOptIn", {}, QStringLiteral("Sign-up:")},
+         {"memThanksHeadline", QStringLiteral("Headline:"), QStringLiteral("Headline:")},
+         {"memThanksText", QStringLiteral("Text:"), QStringLiteral("Text:")},
+         {"edtDownload", QStringLiteral("Download:"), QStringLiteral("Download:")},
+         {"btnDownloadBrowse", QStringLiteral("Browse for the download"), {}},
+         {"btnDownloadRemove", QStringLiteral("Remove the download"), {}},
+         {"edtDownloadText", QStringLiteral("Download link text:"), QStringLiteral("Download link text:")},
+         {"edtThanksLink", QStringLiteral("Back to address:"), QStringLiteral("Back to address:")},
+         {"edtThanksLinkText", QStringLiteral("Back to link text:"), QStringLiteral("Back to link text:")}},
         {{"rbtSaveWeb", QStringLiteral("Save as web page"), {}},
          {"edtFilename", QStringLiteral("Output filename:"), QStringLiteral("Output filename:")},
          {"rbtClipboard", QStringLiteral("Place code in your clipboard to paste in your html editor"), {}},
          {"btnFinish", QStringLiteral("Finish"), {}},
          {"btnPreview", QStringLiteral("Preview"), {}},
          {"btnPublish", QStringLiteral("Publish..."), {}},
+         {"btnPhoneView", QStringLiteral("Phone view"), {}},
          {"btnPublishChange", QStringLiteral("Change the web host settings"), {}},
          {"lstPageCheck", QStringLiteral("Page check"), {}}},
     };
@@ -125,7 +136,7 @@ TEST_F(AccessibilityTest, everyFocusableControlOnEveryPageHasItsName) {
             expectedControls << QString::fromLatin1(row.control);
             const QString name = accessibleText(control, QAccessible::Name);
             if (row.name.isEmpty()) {
-                // A font list is named by the font it shows.
+                // A font list is named by the font it shows, the opt-in's list by the opt-in.
                 EXPECT_EQ(name, qobject_cast<QComboBox*>(control)->currentText()) << row.control;
             } else {
                 EXPECT_EQ(name, row.name) << row.control;
@@ -217,9 +228,10 @@ TEST_P(FocusVisibilityTest, everyFocusableControlShowsItHasTheFocus) {
         EXPECT_FALSE(window->styleSheet().isEmpty());
     }
     click("btnStart");
-    // With a picture chosen, step 5's Remove takes the focus too.
+    // With a picture and a download chosen, the Remove buttons of steps 5 and 6 take the focus too.
     TPageSettings inputs = window->readSettings();
     inputs.edtPicture = "cover.jpg";
+    inputs.edtDownload = "guide.pdf";
     window->applySettings(inputs);
     std::vector<std::pair<int, QWidget*>> controls;
     for (int index = 1; index < TfrmMain::kPageCount; ++index) {

@@ -108,6 +108,10 @@ protected:
         ASSERT_EQ(focusName(), QStringLiteral("edtPicture"));
 
         next();
+        ASSERT_EQ(window->pageIndex(), 6);
+        ASSERT_EQ(focusName(), QStringLiteral("chkThanks"));
+
+        next();
         ASSERT_EQ(window->pageIndex(), TfrmMain::kLastPage);
         ASSERT_EQ(focusName(), QStringLiteral("rbtSaveWeb"));
     }
@@ -167,13 +171,12 @@ TEST_F(KeyboardTest, startNextAndBackPutTheFocusOnTheFirstInputOfThePage) {
         int page;
         const char* focus;
     } steps[] = {
-        {"btnStart", 1, "cbxTemplates"}, {"btnNext", 2, "edtTitle"},
-        {"btnNext", 3, "cbxBColor"},     {"btnNext", 4, "memAutoresponder"},
-        {"btnNext", 5, "edtPicture"},    {"btnNext", 6, "rbtSaveWeb"},
-        {"btnBack", 5, "edtPicture"},    {"btnBack", 4, "memAutoresponder"},
-        {"btnBack", 3, "cbxBColor"},     {"btnBack", 2, "edtTitle"},
-        {"btnBack", 1, "cbxTemplates"},  {"btnBack", 0, "btnNext"},       // the empty page has no input: Next leads on
-        {"btnNext", 1, "cbxTemplates"},  {"btnStart", 1, "cbxTemplates"}, // Start on step 1 changes no page
+        {"btnStart", 1, "cbxTemplates"},    {"btnNext", 2, "edtTitle"},      {"btnNext", 3, "cbxBColor"},
+        {"btnNext", 4, "memAutoresponder"}, {"btnNext", 5, "edtPicture"},    {"btnNext", 6, "chkThanks"},
+        {"btnNext", 7, "rbtSaveWeb"},       {"btnBack", 6, "chkThanks"},     {"btnBack", 5, "edtPicture"},
+        {"btnBack", 4, "memAutoresponder"}, {"btnBack", 3, "cbxBColor"},     {"btnBack", 2, "edtTitle"},
+        {"btnBack", 1, "cbxTemplates"},     {"btnBack", 0, "btnNext"}, // the empty page has no input: Next leads on
+        {"btnNext", 1, "cbxTemplates"},     {"btnStart", 1, "cbxTemplates"}, // Start on step 1 changes no page
     };
     int row = 0;
     for (const auto& step : steps) {

@@ -177,12 +177,13 @@ TEST_F(LayoutTest, bannerPictureIsCentredByItsOwnSize) {
     }
 }
 
-// The six designed pages keep their names; the picture step stands before the last page with a name of its own.
+// The six designed pages keep their names; the picture and thank-you steps stand before the last page with names
+// of their own.
 TEST_F(LayoutTest, pageAreaHasItsNamedPagesAndNoTabs) {
     const auto* pages = find<QStackedWidget>("ntbMain");
-    const QStringList names = {QStringLiteral("Page1"), QStringLiteral("Page2"), QStringLiteral("Page3"),
-                               QStringLiteral("Page4"), QStringLiteral("Page5"), QStringLiteral("PagePicture"),
-                               QStringLiteral("Page6")};
+    const QStringList names = {QStringLiteral("Page1"),      QStringLiteral("Page2"), QStringLiteral("Page3"),
+                               QStringLiteral("Page4"),      QStringLiteral("Page5"), QStringLiteral("PagePicture"),
+                               QStringLiteral("PageThanks"), QStringLiteral("Page6")};
     ASSERT_EQ(pages->count(), names.size());
     for (int i = 0; i < pages->count(); ++i) {
         EXPECT_EQ(pages->widget(i)->objectName(), names[i]);
@@ -225,6 +226,7 @@ TEST_F(LayoutTest, everyControlStandsAtItsDesignedPlace) {
         {"Page6", "rbtSaveWeb", {36, 35, 189, 25}},        {"Page6", "edtFilename", {154, 62, 121, 18}},
         {"Page6", "rbtClipboard", {36, 86, 393, 25}},      {"Page6", "btnFinish", {39, 127, 97, 25}},
         {"Page6", "btnPreview", {144, 127, 97, 25}},       {"Page6", "btnPublish", {249, 127, 97, 25}},
+        {"Page6", "btnPhoneView", {354, 127, 97, 25}},
     };
     for (const Control& control : controls) {
         const auto* widget = find<QWidget>(control.name);
@@ -239,7 +241,8 @@ TEST_F(LayoutTest, everyControlStandsAtItsDesignedPlace) {
 
 TEST_F(LayoutTest, memoScrollBarsAre19PixelsWide) {
     const QList<Memo*> memos = window->findChildren<Memo*>();
-    ASSERT_EQ(memos.size(), 10);
+    // The ten designed ones and the thank-you page's headline and text.
+    ASSERT_EQ(memos.size(), 12);
     for (int page = 2; page <= 4; ++page) {
         window->selectPage(page);
         QApplication::processEvents();

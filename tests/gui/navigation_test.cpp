@@ -38,18 +38,19 @@ TEST_F(NavigationTest, buttonsMoveThroughThePagesAndEnableBackAndNext) {
         {"btnStart", 1, true, true}, // Start Wizard from page 0
         {"btnNext", 2, true, true},   {"btnNext", 3, true, true},
         {"btnNext", 4, true, true},   {"btnNext", 5, true, true},
-        {"btnNext", 6, true, false}, // Next to the last page disables Next
-        {"btnBack", 5, true, true},  // Back on the last page enables it again
-        {"btnBack", 4, true, true},   {"btnBack", 3, true, true},
-        {"btnBack", 2, true, true},   {"btnBack", 1, true, true},
-        {"btnBack", 0, false, true},  // Back on page 1 shows the empty page
-        {"btnNext", 1, true, true},   // and Next returns to page 1
+        {"btnNext", 6, true, true},   {"btnNext", 7, true, false}, // Next to the last page disables Next
+        {"btnBack", 6, true, true},                                // Back on the last page enables it again
+        {"btnBack", 5, true, true},   {"btnBack", 4, true, true},
+        {"btnBack", 3, true, true},   {"btnBack", 2, true, true},
+        {"btnBack", 1, true, true},   {"btnBack", 0, false, true}, // Back on page 1 shows the empty page
+        {"btnNext", 1, true, true},                                // and Next returns to page 1
         {"btnStart", 1, false, true}, // Start Wizard on page 1 changes no page: Back stays disabled
         {"btnNext", 2, true, true},   // the next page change recomputes both
         {"btnNext", 3, true, true},   {"btnStart", 1, true, true}, // Start Wizard from page 3 jumps to page 1
         {"btnNext", 2, true, true},   {"btnNext", 3, true, true},
         {"btnNext", 4, true, true},   {"btnNext", 5, true, true},
-        {"btnNext", 6, true, false},  {"btnStart", 1, true, true}, // and from the last page
+        {"btnNext", 6, true, true},   {"btnNext", 7, true, false},
+        {"btnStart", 1, true, true}, // and from the last page
     };
     int row = 0;
     for (const Step& step : steps) {

@@ -93,6 +93,8 @@ TEST_F(PictureStepTest, theStepStandsBetweenStep4AndTheLastPageWithNothingChosen
     EXPECT_EQ(window->pageIndex(), 4);
     click("btnNext");
     click("btnNext");
+    EXPECT_EQ(window->pageIndex(), kPicturePage + 1);
+    click("btnNext");
     EXPECT_EQ(window->pageIndex(), TfrmMain::kLastPage);
     // Passing through it changes nothing: the template's defaults stay.
     EXPECT_EQ(window->readSettings(), before);
@@ -285,23 +287,7 @@ TEST_F(PictureStepTest, aPageCheckFindingOnThePictureLeadsBackToStep5) {
     TPageSettings s = window->readSettings();
     s.edtPicture = writePicture("cover.png", 320, 420).toStdString();
     window->applySettings(s);
-    click("btnStart");
-    for (int page = 1; page < TfrmMain::kLastPage; ++page) {
-        click("btnNext");
-    }
-    auto* list = find<QListWidget>("lstPageCheck");
-    const auto row = [&] {
-        for (int i = 0; i < list->count(); ++i) {
-            if (list->item(i)->text().startsWith(QStringLiteral("The picture has no description"))) {
-                return i;
-            }
-        }
-        return -1;
-    };
-    ASSERT_TRUE(QTest::qWaitFor([&] { return row() >= 0; }, 20000));
-    list->setFocus();
-    list->setCurrentRow(row());
-    QTest::keyClick(list, Qt::Key_Return);
+    activateFinding(QStringLiteral("The picture has no description"));
     EXPECT_EQ(window->pageIndex(), kPicturePage);
     EXPECT_EQ(focusName(), QStringLiteral("edtPictureAlt"));
     EXPECT_TRUE(errors.empty());

@@ -118,6 +118,46 @@ TEST_F(PicturePreviewTest, preview_showsThePageWithItsPicture) {
     EXPECT_TRUE(errors.empty());
 }
 
+TEST_F(PreviewTest, preview_servesTheThankYouPageAndItsDownloadBesideThePage) {
+    dir.write("guide.pdf", "%PDF-1.4\n% the guide\n%%EOF\n");
+    TPageSettings s = window->readSettings();
+    s.memThanksHeadline = "Your guide is here";
+    s.edtDownload = (dir.path() / "guide.pdf").string();
+    window->applySettings(s);
+    click("btnPreview");
+    ASSERT_FALSE(previewedPage().empty());
+    const std::string& address = launcher.browserRequests.back();
+    const std::string folder = address.substr(0, address.rfind('/') + 1);
+    const HttpReply thanks = HttpGet(folder + "squeeze-thanks.htm");
+    ASSERT_EQ(thanks.status, 200);
+    EXPECT_NE(thanks.body.find("Your guide is here"), std::string::npos) << thanks.body;
+    const std::size_t href = thanks.body.find("href=\"squeeze-files/");
+    ASSERT_NE(href, std::string::npos) << thanks.body;
+    const std::size_t start = thanks.body.find('"', href) + 1;
+    const HttpReply download = HttpGet(folder + thanks.body.substr(start, thanks.body.find('"', start) - start));
+    EXPECT_EQ(download.status, 200);
+    EXPECT_EQ(download.body, dir.read("guide.pdf"));
+    EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(PreviewTest, phoneView_opensTheViewAtThreeWidthsServedWithThePage) {
+    auto* phone = find<QPushButton>("btnPhoneView");
+    EXPECT_EQ(phone->text(), QStringLiteral("Phone view"));
+    EXPECT_TRUE(phone->isVisible());
+    click("btnPhoneView");
+    ASSERT_EQ(launcher.browserRequests.size(), 1u);
+    const std::string view = launcher.browserRequests.back();
+    EXPECT_TRUE(view.ends_with("/devices.html")) << view;
+    const std::string shown = previewedPage();
+    EXPECT_NE(shown.find("390"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("preview.html"), std::string::npos) << shown;
+    const HttpReply page = HttpGet(view.substr(0, view.rfind('/') + 1) + "preview.html");
+    EXPECT_EQ(page.status, 200);
+    EXPECT_NE(page.body.find("<title>Offer</title>"), std::string::npos) << page.body;
+    EXPECT_TRUE(messages.empty());
+    EXPECT_TRUE(errors.empty());
+}
+
 TEST_F(PreviewTest, saveModeWithABlankFileName_stillPreviews) {
     // The file name matters only to Finish: Preview neither checks it nor creates Output.
     find<QRadioButton>("rbtSaveWeb")->setChecked(true);

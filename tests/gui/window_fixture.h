@@ -13,6 +13,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QComboBox>
+#include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
@@ -94,6 +95,28 @@ protected:
     }
 
     void click(const char* buttonName) { QTest::mouseClick(find<QAbstractButton>(buttonName), Qt::LeftButton); }
+
+    // From Start Wizard by Next to the last page, waits for its page check to list a finding that starts with
+    // text and activates it by Return.
+    void activateFinding(const QString& text) {
+        click("btnStart");
+        for (int page = 1; page < TfrmMain::kLastPage; ++page) {
+            click("btnNext");
+        }
+        auto* list = find<QListWidget>("lstPageCheck");
+        const auto row = [&] {
+            for (int i = 0; i < list->count(); ++i) {
+                if (list->item(i)->text().startsWith(text)) {
+                    return i;
+                }
+            }
+            return -1;
+        };
+        ASSERT_TRUE(QTest::qWaitFor([&] { return row() >= 0; }, 20000)) << text.toStdString();
+        list->setFocus();
+        list->setCurrentRow(row());
+        QTest::keyClick(list, Qt::Key_Return);
+    }
 
     // Picks an entry of the template list the way a user does, with the arrow keys on step 1.
     void pickTemplate(int index) {

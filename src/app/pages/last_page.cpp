@@ -5,7 +5,7 @@
 #include "desktop/app_folders.h"
 #include "desktop/launcher.h"
 #include "desktop/local_page_server.h"
-#include "desktop/served_page_set.h"
+#include "desktop/page_preview.h"
 #include "message_box.h"
 #include "pagecheck/page_check.h"
 #include "pages/form_code_step.h"
@@ -92,6 +92,14 @@ QString controlOf(std::string_view input) {
         {"CardPicture", "edtCardPicture"},
         {"Icon", "edtIcon"},
         {"PageAddress", "edtPageAddress"},
+        {"Thanks", "chkThanks"},
+        {"ThanksOptIn", "cbxThanksOptIn"},
+        {"ThanksHeadline", "memThanksHeadline"},
+        {"ThanksText", "memThanksText"},
+        {"Download", "edtDownload"},
+        {"DownloadText", "edtDownloadText"},
+        {"ThanksLink", "edtThanksLink"},
+        {"ThanksLinkText", "edtThanksLinkText"},
     };
     for (const auto& [key, control] : kControls) {
         if (key == input) {
@@ -101,7 +109,7 @@ QString controlOf(std::string_view input) {
     return {};
 }
 
-// The page of the stack a step is on: Step 1 to Step 5 follow the welcome page, the last page follows them.
+// The page of the stack a step is on: Step 1 to Step 6 follow the welcome page, the last page follows them.
 int pageOf(WizardStep step) {
     return static_cast<int>(step);
 }
@@ -136,6 +144,8 @@ LastPage::LastPage(QWidget* page, PageHost& host, FormCodeStep& formStep)
     btnFinish = on.button("btnFinish", QStringLiteral("Finish"), 39, 127, 97, 25);
     btnPreview = on.button("btnPreview", QStringLiteral("Preview"), 144, 127, 97, 25);
     btnPublish = on.button("btnPublish", QStringLiteral("Publish..."), 249, 127, 97, 25);
+    // The preview at a phone's, a tablet's and a desktop's width side by side.
+    btnPhoneView = on.button("btnPhoneView", QStringLiteral("Phone view"), 354, 127, 97, 25);
     lblPublishDestination =
         on.place(new QLabel(QString::fromLatin1(kNoWebHostText.data(), kNoWebHostText.size()), page),
                  "lblPublishDestination", 39, 160, 640, 17);
@@ -157,15 +167,17 @@ LastPage::LastPage(QWidget* page, PageHost& host, FormCodeStep& formStep)
     tmrPageCheck->setSingleShot(true);
     tmrPageCheck->setInterval(kPageCheckPauseMs);
 
-    ChainTabOrder(
-        {rbtSaveWeb, edtFilename, rbtClipboard, btnFinish, btnPreview, btnPublish, btnPublishChange, lstPageCheck});
+    ChainTabOrder({rbtSaveWeb, edtFilename, rbtClipboard, btnFinish, btnPreview, btnPublish, btnPhoneView,
+                   btnPublishChange, lstPageCheck});
 
     connect(btnFinish, &QPushButton::clicked, this,
             [this] { guarded("btnFinishClick", [this] { btnFinishClick(); }); });
     // Enter in the file name does what the page is for: Finish.
     connect(edtFilename, &QLineEdit::returnPressed, btnFinish, &QPushButton::click);
     connect(btnPreview, &QPushButton::clicked, this,
-            [this] { guarded("btnPreviewClick", [this] { btnPreviewClick(); }); });
+            [this] { guarded("btnPreviewClick", [this] { showPreview(false); }); });
+    connect(btnPhoneView, &QPushButton::clicked, this,
+            [this] { guarded("btnPhoneViewClick", [this] { showPreview(true); }); });
     // The page check follows this page's own inputs once typing pauses; the other pages' inputs cannot change
     // while it shows, except by Load Configuration, which refreshes it itself.
     connect(edtFilename, &QLineEdit::textChanged, tmrPageCheck, qOverload<>(&QTimer::start));
@@ -215,8 +227,9 @@ void LastPage::btnFinishClick() {
                            ToQString(result.message));
 }
 
-void LastPage::btnPreviewClick() {
-    // Whatever the output choice: the page file's bytes with its files, never the Output folder or the clipboard.
+void LastPage::showPreview(bool devices) {
+    // Whatever the output choice: the page file's bytes with its files and its thank-you page, never the Output
+    // folder or the clipboard.
     const TPageSettings settings = m_host.pageInputs();
     const PageSet set = PageSetFromFolder(TemplatesOf(m_host.folders()), settings);
     if (set.page().bytes.empty()) {
@@ -228,11 +241,13 @@ void LastPage::btnPreviewClick() {
         server.removePages(m_previewAddress);
         m_previewAddress.clear();
     }
-    m_previewAddress = server.addPages(ServedPageSet(set, "preview.html"), kUnfetchedPreviewLifetime);
-    if (!m_host.launcher().openInBrowser(m_previewAddress)) {
+    m_previewAddress = server.addPages(PreviewPages(set), kUnfetchedPreviewLifetime);
+    // The view's frames fetch the page as a browser showing it alone does.
+    m_shownAddress = devices ? DevicesViewAddress(m_previewAddress) : m_previewAddress;
+    if (!m_host.launcher().openInBrowser(m_shownAddress)) {
         m_host.messages().showAddress(QStringLiteral("No web browser could be started to show the preview. Open this "
                                                      "address in your browser to see it:"),
-                                      ToQString(m_previewAddress));
+                                      ToQString(m_shownAddress));
         return;
     }
     // A browser that died at once, or shows nothing, never fetches the page: the address is offered then.
@@ -245,7 +260,7 @@ void LastPage::previewFetchCheck() {
     }
     m_host.messages().showAddress(QStringLiteral("Your browser has not shown the preview. If it did not open, open "
                                                  "this address in your browser to see it:"),
-                                  ToQString(m_previewAddress));
+                                  ToQString(m_shownAddress));
 }
 
 void LastPage::lstPageCheckRefresh() {

@@ -54,15 +54,17 @@ public:
     void focusPageCheck();
 
 signals:
-    // A finding of the page check was chosen: the control named control on the page at index (1 to 5 the steps,
-    // 6 this page) changes what it found.
+    // A finding of the page check was chosen: the control named control on the page at index (1 to 6 the steps,
+    // 7 this page) changes what it found.
     void inputWanted(int index, const QString& control);
 
 private:
     void runPageCheck();
     void showPageFindings(const std::vector<PageFinding>& findings);
     void btnFinishClick();
-    void btnPreviewClick();
+    // Preview: the page set served on 127.0.0.1 and opened in the browser, the page alone or (devices) in the view
+    // at a phone's, a tablet's and a desktop's width.
+    void showPreview(bool devices);
     // The preview not fetched by its browser: the address is offered in a box with Copy.
     void previewFetchCheck();
     void lstPageCheckActivated(const QListWidgetItem* item);
@@ -76,6 +78,8 @@ private:
     CheckThread m_checkThread;
     // The address of the last preview, which the next one replaces.
     std::string m_previewAddress;
+    // The address the last preview opened: the page's or its view's.
+    std::string m_shownAddress;
 
     QRadioButton* rbtSaveWeb = nullptr;
     QLineEdit* edtFilename = nullptr;
@@ -83,6 +87,7 @@ private:
     QPushButton* btnFinish = nullptr;
     QPushButton* btnPreview = nullptr;
     QPushButton* btnPublish = nullptr;
+    QPushButton* btnPhoneView = nullptr;
     QLabel* lblPublishDestination = nullptr;
     QPushButton* btnPublishChange = nullptr;
     // Refreshed when the page shows and once changes of its own inputs pause.

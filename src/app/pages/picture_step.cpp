@@ -38,16 +38,6 @@ QString droppedFile(const QMimeData* data) {
     return {};
 }
 
-// The boxes' look draws placeholders as values (a choice box's placeholder is its value); these boxes' placeholders
-// are hints, drawn grey, dark enough to read (4.5:1 on white).
-void hintLook(std::initializer_list<QLineEdit*> boxes) {
-    for (QLineEdit* box : boxes) {
-        QPalette colours = box->palette();
-        colours.setColor(QPalette::PlaceholderText, QColor(0x70, 0x70, 0x70));
-        box->setPalette(colours);
-    }
-}
-
 } // namespace
 
 PictureStep::PictureStep(QWidget* page) : WizardPage(page) {
@@ -93,7 +83,7 @@ PictureStep::PictureStep(QWidget* page) : WizardPage(page) {
     imgPicture->setFrameShape(QFrame::StyledPanel);
     imgPicture->setAccessibleName(QStringLiteral("Picture preview"));
 
-    hintLook({edtPictureAlt, edtCardPicture, edtIcon, edtPageAddress});
+    HintLook({edtPictureAlt, edtCardPicture, edtIcon, edtPageAddress});
     ChainTabOrder({edtPicture, btnPictureBrowse, btnPictureRemove, edtPictureAlt, chkPictureDecorative, edtCardPicture,
                    btnCardPictureBrowse, edtIcon, btnIconBrowse, edtPageAddress});
 
@@ -183,14 +173,8 @@ bool PictureStep::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void PictureStep::browse(QLineEdit* box, const QString& caption) {
-    const QFileInfo chosen(box->text());
-    const QString start =
-        !box->text().isEmpty() && chosen.absoluteDir().exists() ? chosen.absolutePath() : QDir::homePath();
-    auto* chooser = new QFileDialog(widget()->window(), caption, start, kPictureFilter);
-    chooser->setObjectName(QStringLiteral("dlgPicture"));
-    chooser->setAttribute(Qt::WA_DeleteOnClose);
-    chooser->setFileMode(QFileDialog::ExistingFile);
-    connect(chooser, &QFileDialog::fileSelected, this, [this, box](const QString& file) {
+    m_chooser = OpenFileChooser(box, caption, kPictureFilter, "dlgPicture");
+    connect(m_chooser, &QFileDialog::fileSelected, this, [this, box](const QString& file) {
         guarded("dlgPictureSelect", [this, box, &file] {
             box->setText(QDir::toNativeSeparators(file));
             box->setFocus(Qt::OtherFocusReason);
@@ -199,13 +183,6 @@ void PictureStep::browse(QLineEdit* box, const QString& caption) {
             }
         });
     });
-    connect(chooser, &QObject::destroyed, this, [this, chooser] {
-        if (m_chooser == chooser) {
-            m_chooser = nullptr;
-        }
-    });
-    m_chooser = chooser;
-    chooser->open();
 }
 
 void PictureStep::showPicture() {

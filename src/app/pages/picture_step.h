@@ -5,10 +5,11 @@
 
 #include "pages/wizard_page.h"
 
+#include <QFileDialog>
 #include <QList>
+#include <QPointer>
 
 class QCheckBox;
-class QFileDialog;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -53,7 +54,7 @@ private:
     QLineEdit* edtIcon = nullptr;
     QPushButton* btnIconBrowse = nullptr;
     QLineEdit* edtPageAddress = nullptr;
-    QFileDialog* m_chooser = nullptr;
+    QPointer<QFileDialog> m_chooser;
     // The line boxes whose drops of files the step takes.
     QList<QObject*> m_dropBoxes;
 };

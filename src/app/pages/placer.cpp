@@ -7,8 +7,12 @@
 #include "size_box.h"
 
 #include <QCheckBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPalette>
 #include <QPushButton>
 
 #include <limits>
@@ -50,6 +54,26 @@ void DescribeBlock(const QString& block, std::initializer_list<QWidget*> widgets
     for (QWidget* widget : widgets) {
         widget->setAccessibleDescription(block);
     }
+}
+
+void HintLook(std::initializer_list<QWidget*> boxes) {
+    for (QWidget* box : boxes) {
+        QPalette colours = box->palette();
+        colours.setColor(QPalette::PlaceholderText, QColor(0x70, 0x70, 0x70));
+        box->setPalette(colours);
+    }
+}
+
+QFileDialog* OpenFileChooser(const QLineEdit* box, const QString& caption, const QString& filter, const char* name) {
+    const QFileInfo chosen(box->text());
+    const QString start =
+        !box->text().isEmpty() && chosen.absoluteDir().exists() ? chosen.absolutePath() : QDir::homePath();
+    auto* chooser = new QFileDialog(box->window(), caption, start, filter);
+    chooser->setObjectName(QString::fromLatin1(name));
+    chooser->setAttribute(Qt::WA_DeleteOnClose);
+    chooser->setFileMode(QFileDialog::ExistingFile);
+    chooser->open();
+    return chooser;
 }
 
 void ChainTabOrder(std::initializer_list<QWidget*> widgets) {

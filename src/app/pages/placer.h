@@ -10,6 +10,7 @@
 #include <initializer_list>
 
 class QCheckBox;
+class QFileDialog;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -41,6 +42,14 @@ void BoxLook(QWidget* box);
 // The controls of one styled block share labels with the other blocks ("Color:", "Bold"): their description
 // tells a screen reader's user which block they style.
 void DescribeBlock(const QString& block, std::initializer_list<QWidget*> widgets);
+
+// The boxes' look draws placeholders as values (a choice box's placeholder is its value); these boxes' placeholders
+// are hints, drawn grey, dark enough to read (4.5:1 on white).
+void HintLook(std::initializer_list<QWidget*> boxes);
+
+// Opens a window-modal chooser of an existing file, in the folder of the file box names (else the home folder),
+// named name and deleted when closed; the caller takes its fileSelected.
+QFileDialog* OpenFileChooser(const QLineEdit* box, const QString& caption, const QString& filter, const char* name);
 
 // Tab goes from each widget to the next in this order.
 void ChainTabOrder(std::initializer_list<QWidget*> widgets);

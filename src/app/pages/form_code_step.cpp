@@ -23,7 +23,8 @@ FormCodeStep::FormCodeStep(QWidget* page) : WizardPage(page) {
     on.title(QStringLiteral("Step 4: Paste or enter your autoresponder HTML code"));
     memAutoresponder = on.labelled(QStringLiteral("HTML Code:"), 17, 44,
                                    [&] { return on.memo("memAutoresponder", 17, 61, 757, 207); });
-    lstFormCheck = on.place(new QListWidget(page), "lstFormCheck", 17, 272, 757, 60);
+    // The list takes the page's room below the code: three findings show whole before it scrolls.
+    lstFormCheck = on.place(new QListWidget(page), "lstFormCheck", 17, 272, 757, 104);
     lstFormCheck->setSelectionMode(QAbstractItemView::NoSelection);
     lstFormCheck->setWordWrap(true);
     // The list has no visible label of its own; it stands below the code it speaks about.

@@ -79,13 +79,14 @@ TEST_F(FormCheckWindowTest, pastedCode_isCheckedOnceTypingPauses) {
 TEST_F(FormCheckWindowTest, threeFindings_showWholeInsideThePage) {
     paste(QStringLiteral("<form action=\"http://example.com/join\" method=\"post\">"
                          "<input type=\"email\" name=\"email\" placeholder=\"Email\"></form>"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return findings().size() >= 3; }, 10000)) << findings().join(QStringLiteral("\n")).toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return findings().size() >= 3; }, 10000))
+        << findings().join(QStringLiteral("\n")).toStdString();
     const auto* list = find<QListWidget>("lstFormCheck");
     const QRect room = list->viewport()->rect();
     for (int row = 0; row < 3; ++row) {
         const QRect shown = list->visualItemRect(list->item(row));
-        EXPECT_TRUE(room.contains(shown)) << row << ": " << shown.y() << "+" << shown.height() << " in "
-                                          << room.height();
+        EXPECT_TRUE(room.contains(shown))
+            << row << ": " << shown.y() << "+" << shown.height() << " in " << room.height();
     }
     // The list ends inside its page.
     EXPECT_LE(list->geometry().bottom(), list->parentWidget()->height() - 1);

@@ -107,13 +107,17 @@ void FormCodeStep::showFormFindings(std::shared_ptr<const CheckedFormCode> check
     m_state = CheckState::Done;
     lstFormCheck->clear();
     const std::vector<FormFinding> none;
+    std::vector<FindingSeverity> severities;
     for (const FormFinding& finding : m_lastCheck ? m_lastCheck->findings : none) {
+        severities.push_back(finding.severity);
         const QString message = ToQString(finding.message);
         auto* item = new QListWidgetItem(SeverityIcon(finding.severity), message, lstFormCheck);
         item->setData(Qt::AccessibleTextRole, SeverityAccessibleText(finding.severity, message));
         item->setData(Qt::UserRole, static_cast<int>(finding.severity));
         item->setToolTip(SeverityText(finding.severity));
     }
+    // A screen reader hears how many findings there are and how bad, while the focus stays in the code.
+    AnnounceFindings(lstFormCheck, severities);
     emit checked();
 }
 

@@ -21,6 +21,8 @@ void LinkLabel::setCaption(const std::string& caption) {
 
 void LinkLabel::setAddress(std::string address) {
     m_address = std::move(address);
+    // A screen reader tells links of the same caption apart by where they lead.
+    setAccessibleDescription(ToQString(m_address));
     updateTabStop();
 }
 

@@ -3,14 +3,19 @@
 #include <QClipboard>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QGridLayout>
 #include <QGuiApplication>
 #include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
 #include <QVBoxLayout>
 #include <QWidget>
+
+#include <algorithm>
 
 namespace optiloom {
 
@@ -41,6 +46,60 @@ QMessageBox::Icon iconOf(Prompter::Kind kind) {
         break;
     }
     return QMessageBox::Question;
+}
+
+// What a screen reader calls the box's icon: its kind, as the picture shows it.
+QString iconName(QMessageBox::Icon icon) {
+    switch (icon) {
+    case QMessageBox::Information:
+        return QStringLiteral("Information");
+    case QMessageBox::Warning:
+        return QStringLiteral("Warning");
+    case QMessageBox::Critical:
+        return QStringLiteral("Error");
+    case QMessageBox::Question:
+        return QStringLiteral("Question");
+    case QMessageBox::NoIcon:
+        break;
+    }
+    return {};
+}
+
+// Names the icon, and gives text too tall for the screen a scrolled area of its own: the box, its buttons and
+// its caption then fit the screen's free height.
+void fitToScreen(QMessageBox& box) {
+    for (QLabel* label : box.findChildren<QLabel*>()) {
+        if (!label->pixmap().isNull()) {
+            label->setAccessibleName(iconName(box.icon()));
+        }
+    }
+    auto* text = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+    auto* grid = qobject_cast<QGridLayout*>(box.layout());
+    const QScreen* screen = box.screen();
+    if (text == nullptr || grid == nullptr || screen == nullptr) {
+        return;
+    }
+    const QRect room = screen->availableGeometry();
+    const int width = std::min(room.width() / 2, 500);
+    // The caption bar, the buttons and the margins take well under a third of the free height.
+    const int tallest = room.height() * 2 / 3;
+    if (text->heightForWidth(width) <= tallest && text->fontMetrics().horizontalAdvance(text->text()) <= room.width()) {
+        return;
+    }
+    auto* scrolled = new QLabel(text->text(), &box);
+    scrolled->setObjectName(QStringLiteral("lblMessageText"));
+    scrolled->setTextFormat(Qt::PlainText);
+    scrolled->setWordWrap(true);
+    scrolled->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    auto* area = new QScrollArea(&box);
+    area->setObjectName(QStringLiteral("scrMessageText"));
+    area->setWidget(scrolled);
+    area->setWidgetResizable(true);
+    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    area->setFixedSize(width, tallest);
+    area->setAccessibleName(QStringLiteral("Message"));
+    grid->replaceWidget(text, area);
+    text->hide();
 }
 
 } // namespace
@@ -107,6 +166,7 @@ int MessageBox::ask(Kind kind, const QString& text, const QStringList& buttons, 
     }
     box.setDefaultButton(added.value(defaultButton, added.front()));
     box.setEscapeButton(added.back());
+    fitToScreen(box);
     box.exec();
     const auto pressed = added.indexOf(qobject_cast<QPushButton*>(box.clickedButton()));
     return pressed < 0 ? static_cast<int>(added.size()) - 1 : static_cast<int>(pressed);
@@ -179,6 +239,7 @@ void MessageBox::show(Kind kind, const QString& text) const {
     QPushButton* ok = box.addButton(m_okText, QMessageBox::AcceptRole);
     box.setDefaultButton(ok);
     box.setEscapeButton(ok);
+    fitToScreen(box);
     box.exec();
 }
 

@@ -2,9 +2,14 @@
 
 #include "qt_text.h"
 
+#include <QAccessible>
 #include <QColor>
 #include <QPainter>
 #include <QPixmap>
+#include <QStringList>
+#include <QWidget>
+
+#include <algorithm>
 
 namespace optiloom {
 
@@ -64,6 +69,40 @@ QString SeverityText(FindingSeverity severity) {
 
 QString SeverityAccessibleText(FindingSeverity severity, const QString& message) {
     return SeverityText(severity) + QStringLiteral(": ") + message;
+}
+
+QString FindingsSummary(const std::vector<FindingSeverity>& severities) {
+    if (severities.empty()) {
+        return QStringLiteral("No findings");
+    }
+    const struct {
+        FindingSeverity severity;
+        const char* one;
+        const char* many;
+    } kinds[] = {{FindingSeverity::PageBroken, "page broken", "page broken"},
+                 {FindingSeverity::FormBroken, "form broken", "form broken"},
+                 {FindingSeverity::Warning, "warning", "warnings"},
+                 {FindingSeverity::Note, "note", "notes"}};
+    QStringList counts;
+    for (const auto& kind : kinds) {
+        const auto count = std::count(severities.begin(), severities.end(), kind.severity);
+        if (count > 0) {
+            counts << QStringLiteral("%1 %2").arg(count).arg(QLatin1StringView(count == 1 ? kind.one : kind.many));
+        }
+    }
+    const QString total =
+        severities.size() == 1 ? QStringLiteral("1 finding") : QStringLiteral("%1 findings").arg(severities.size());
+    return total + QStringLiteral(": ") + counts.join(QStringLiteral(", "));
+}
+
+void AnnounceFindings(QWidget* list, const std::vector<FindingSeverity>& severities) {
+    const QString summary = FindingsSummary(severities);
+    if (list->accessibleDescription() == summary) {
+        return;
+    }
+    list->setAccessibleDescription(summary);
+    QAccessibleEvent changed(list, QAccessible::DescriptionChanged);
+    QAccessible::updateAccessibility(&changed);
 }
 
 } // namespace optiloom

@@ -12,6 +12,9 @@
 #include <QListWidget>
 #include <QMessageBox>
 #include <QRadioButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QTimer>
 
@@ -302,6 +305,55 @@ TEST_F(AccessibilityTest, messageBoxesUseTheWindowsFont) {
     EXPECT_EQ(text, QStringLiteral("There is no saved configuration to load."));
     EXPECT_EQ(seen.family(), window->font().family());
     EXPECT_EQ(seen.pixelSize(), window->font().pixelSize());
+}
+
+// The real boxes: an error's icon is named, and 200 KB of text scrolls in a box that fits the screen.
+TEST_F(AccessibilityTest, messageBoxes_nameTheirIconAndFitTheScreen) {
+    MessageBox::setTestHook({});
+    QString line = QStringLiteral("The server said: ");
+    line += QString(60, QLatin1Char('x'));
+    QString huge;
+    while (huge.size() < 200 * 1024) {
+        huge += line + QLatin1Char('\n');
+    }
+    const struct {
+        const char* name;
+        QString text;
+        bool scrolls;
+    } rows[] = {{"short", QStringLiteral("The page was saved."), false}, {"200 KB", huge, true}};
+    for (const auto& row : rows) {
+        int height = 0;
+        int room = 0;
+        QString iconName;
+        bool scrolled = false;
+        QString shownText;
+        QTimer::singleShot(0, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            ASSERT_NE(box, nullptr);
+            height = box->frameGeometry().height();
+            room = box->screen()->availableGeometry().height();
+            for (QLabel* label : box->findChildren<QLabel*>()) {
+                if (!label->pixmap().isNull()) {
+                    iconName = QAccessible::queryAccessibleInterface(label)->text(QAccessible::Name);
+                }
+            }
+            if (auto* area = box->findChild<QScrollArea*>(QStringLiteral("scrMessageText"))) {
+                scrolled = area->isVisible() && area->verticalScrollBar()->maximum() > 0;
+                shownText = box->findChild<QLabel*>(QStringLiteral("lblMessageText"))->text();
+            }
+            box->buttons().front()->click();
+        });
+        find<MessageBox>("msgMain")->show(MessageBox::Kind::Error, row.text);
+        EXPECT_EQ(iconName, QStringLiteral("Error")) << row.name;
+        EXPECT_LE(height, room) << row.name;
+        RecordProperty(std::string(row.name) + " box height", height);
+        RecordProperty(std::string(row.name) + " free height", room);
+        EXPECT_GT(height, 0) << row.name;
+        EXPECT_EQ(scrolled, row.scrolls) << row.name;
+        if (row.scrolls) {
+            EXPECT_EQ(shownText, row.text) << row.name;
+        }
+    }
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 #include "memo.h"
 #include "window_fixture.h"
 
+#include <QAccessible>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QListWidget>
@@ -74,6 +75,38 @@ TEST_F(FormCheckWindowTest, pastedCode_isCheckedOnceTypingPauses) {
     QTest::keyClick(memo, Qt::Key_Delete);
     expectFindings({});
     EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(FormCheckWindowTest, threeFindings_showWholeInsideThePage) {
+    paste(QStringLiteral("<form action=\"http://example.com/join\" method=\"post\">"
+                         "<input type=\"email\" name=\"email\" placeholder=\"Email\"></form>"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return findings().size() >= 3; }, 10000))
+        << findings().join(QStringLiteral("\n")).toStdString();
+    const auto* list = find<QListWidget>("lstFormCheck");
+    const QRect room = list->viewport()->rect();
+    for (int row = 0; row < 3; ++row) {
+        const QRect shown = list->visualItemRect(list->item(row));
+        EXPECT_TRUE(room.contains(shown))
+            << row << ": " << shown.y() << "+" << shown.height() << " in " << room.height();
+    }
+    // The list ends inside its page.
+    EXPECT_LE(list->geometry().bottom(), list->parentWidget()->height() - 1);
+}
+
+// The offscreen platform sends no accessibility events: the AT-SPI check hears the change itself.
+TEST_F(FormCheckWindowTest, changedAdvice_isSummedUpInTheListsDescription) {
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(find<QListWidget>("lstFormCheck"));
+    ASSERT_NE(list, nullptr);
+    paste(QStringLiteral("<form action=\"http://example.com/join\" method=\"post\">"
+                         "<input type=\"email\" name=\"email\" placeholder=\"Email\"></form>"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return findings().size() == 3; }, 10000));
+    EXPECT_EQ(list->text(QAccessible::Description), QStringLiteral("3 findings: 1 form broken, 2 warnings"));
+
+    auto* memo = find<Memo>("memAutoresponder");
+    memo->selectAll();
+    QTest::keyClick(memo, Qt::Key_Delete);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return findings().isEmpty(); }, 10000));
+    EXPECT_EQ(list->text(QAccessible::Description), QStringLiteral("No findings"));
 }
 
 TEST_F(FormCheckWindowTest, aLargePaste_isCheckedOnceAndNeverHoldsUpTheWizard) {

@@ -222,7 +222,7 @@ TEST_F(LayoutTest, everyControlStandsAtItsDesignedPlace) {
         {"Page4", "memBullet2", {17, 178, 351, 65}},       {"Page4", "memBullet3", {17, 266, 351, 65}},
         {"Page4", "memBullet4", {402, 90, 351, 65}},       {"Page4", "memBullet5", {402, 178, 351, 65}},
         {"Page4", "memBullet6", {402, 266, 351, 65}},      {"Page4", "cbxBSize", {493, 41, 49, 20}},
-        {"Page5", "memAutoresponder", {17, 61, 757, 207}}, {"Page5", "lstFormCheck", {17, 272, 757, 60}},
+        {"Page5", "memAutoresponder", {17, 61, 757, 207}}, {"Page5", "lstFormCheck", {17, 272, 757, 104}},
         {"Page6", "rbtSaveWeb", {36, 35, 189, 25}},        {"Page6", "edtFilename", {154, 62, 121, 18}},
         {"Page6", "rbtClipboard", {36, 86, 393, 25}},      {"Page6", "btnFinish", {39, 127, 97, 25}},
         {"Page6", "btnPreview", {144, 127, 97, 25}},       {"Page6", "btnPublish", {249, 127, 97, 25}},

@@ -180,6 +180,28 @@ TEST_F(LinksTest, footerLinks_openTheirAddressThroughTheDesktop) {
                                                  {"opener", {"mailto:me@example.org"}}}));
 }
 
+TEST_F(LinksTest, footerLinks_tellScreenReadersWhereTheyLead) {
+    // The window's own links before any branding, then two of the same caption.
+    for (const char* name : {"lblLink1URL", "lblLink2URL"}) {
+        QAccessibleInterface* link = QAccessible::queryAccessibleInterface(find<QWidget>(name));
+        ASSERT_NE(link, nullptr) << name;
+        EXPECT_EQ(link->text(QAccessible::Name), QStringLiteral("Google")) << name;
+        EXPECT_EQ(link->text(QAccessible::Description), QStringLiteral("https://www.google.com/")) << name;
+    }
+    writeBranding({"[Settings]", "Link1URL=https://one.example/", "Link1Name=Google", "Link2URL=https://two.example/",
+                   "Link2Name=Google"});
+    restart();
+    QStringList addresses;
+    for (const char* name : {"lblLink1URL", "lblLink2URL"}) {
+        QAccessibleInterface* link = QAccessible::queryAccessibleInterface(find<QWidget>(name));
+        ASSERT_NE(link, nullptr) << name;
+        EXPECT_EQ(link->text(QAccessible::Name), QStringLiteral("Google")) << name;
+        addresses << link->text(QAccessible::Description);
+    }
+    addresses.sort();
+    EXPECT_EQ(addresses, QStringList({QStringLiteral("https://one.example/"), QStringLiteral("https://two.example/")}));
+}
+
 // Every link that leads somewhere is a Tab stop, opens with Return, keypad Enter or Space as a click does, and
 // reads as a link a screen reader can press; a banner without an address and a link without a caption are not
 // stops at all.

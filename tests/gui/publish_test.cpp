@@ -6,6 +6,7 @@
 #include "publish/test_servers.h"
 #include "window_fixture.h"
 
+#include <QAccessible>
 #include <QComboBox>
 #include <QDialog>
 #include <QLabel>
@@ -180,9 +181,18 @@ TEST_F(PublishTest, settingsDialog_namesEachProblemNextToItsField_inTheWindowsWo
     }
     EXPECT_TRUE(problem("lblPublishHostProblem")->text().contains(QStringLiteral("no spaces")));
     EXPECT_TRUE(problem("lblPublishUserProblem")->text().contains(QStringLiteral("user name")));
+    // A screen reader reads each field with its problem.
+    const auto described = [dialog](const char* field) {
+        QAccessibleInterface* edit =
+            QAccessible::queryAccessibleInterface(dialog->findChild<QLineEdit*>(QString::fromLatin1(field)));
+        return edit == nullptr ? QStringLiteral("(none)") : edit->text(QAccessible::Description);
+    };
+    EXPECT_EQ(described("edtPublishHost"), problem("lblPublishHostProblem")->text());
+    EXPECT_EQ(described("edtPublishUser"), problem("lblPublishUserProblem")->text());
 
     dialog->findChild<QLineEdit*>(QStringLiteral("edtPublishHost"))->setText(QStringLiteral("example.com"));
     QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("btnPublishOk")), Qt::LeftButton);
+    EXPECT_EQ(described("edtPublishHost"), QString());
     EXPECT_FALSE(problem("lblPublishHostProblem")->isVisible());
     EXPECT_TRUE(problem("lblPublishUserProblem")->isVisible());
     EXPECT_TRUE(messages.empty());

@@ -41,5 +41,21 @@ TEST(SeverityView, drawsADifferentSignForEachSeverity) {
     }
 }
 
+TEST(SeverityView, summarisesAListOfFindingsForAScreenReader) {
+    using S = FindingSeverity;
+    const struct {
+        std::vector<S> severities;
+        const char* summary;
+    } rows[] = {
+        {{}, "No findings"},
+        {{S::Note}, "1 finding: 1 note"},
+        {{S::FormBroken, S::Warning, S::Warning}, "3 findings: 1 form broken, 2 warnings"},
+        {{S::Note, S::PageBroken, S::Warning, S::Note}, "4 findings: 1 page broken, 1 warning, 2 notes"},
+    };
+    for (const auto& row : rows) {
+        EXPECT_EQ(FindingsSummary(row.severities), QString::fromLatin1(row.summary));
+    }
+}
+
 } // namespace
 } // namespace optiloom

@@ -23,7 +23,8 @@ FormCodeStep::FormCodeStep(QWidget* page) : WizardPage(page) {
     on.title(QStringLiteral("Step 4: Paste or enter your autoresponder HTML code"));
     memAutoresponder = on.labelled(QStringLiteral("HTML Code:"), 17, 44,
                                    [&] { return on.memo("memAutoresponder", 17, 61, 757, 207); });
-    lstFormCheck = on.place(new QListWidget(page), "lstFormCheck", 17, 272, 757, 60);
+    // The list takes the page's room below the code: three findings show whole before it scrolls.
+    lstFormCheck = on.place(new QListWidget(page), "lstFormCheck", 17, 272, 757, 104);
     lstFormCheck->setSelectionMode(QAbstractItemView::NoSelection);
     lstFormCheck->setWordWrap(true);
     // The list has no visible label of its own; it stands below the code it speaks about.
@@ -106,13 +107,17 @@ void FormCodeStep::showFormFindings(std::shared_ptr<const CheckedFormCode> check
     m_state = CheckState::Done;
     lstFormCheck->clear();
     const std::vector<FormFinding> none;
+    std::vector<FindingSeverity> severities;
     for (const FormFinding& finding : m_lastCheck ? m_lastCheck->findings : none) {
+        severities.push_back(finding.severity);
         const QString message = ToQString(finding.message);
         auto* item = new QListWidgetItem(SeverityIcon(finding.severity), message, lstFormCheck);
         item->setData(Qt::AccessibleTextRole, SeverityAccessibleText(finding.severity, message));
         item->setData(Qt::UserRole, static_cast<int>(finding.severity));
         item->setToolTip(SeverityText(finding.severity));
     }
+    // A screen reader hears how many findings there are and how bad, while the focus stays in the code.
+    AnnounceFindings(lstFormCheck, severities);
     emit checked();
 }
 

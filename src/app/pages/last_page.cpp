@@ -323,7 +323,9 @@ void LastPage::runPageCheck() {
 
 void LastPage::showPageFindings(const std::vector<PageFinding>& findings) {
     lstPageCheck->clear();
+    std::vector<FindingSeverity> severities;
     for (const PageFinding& finding : findings) {
+        severities.push_back(finding.severity);
         const QString message = ToQString(finding.message);
         auto* item = new QListWidgetItem(SeverityIcon(finding.severity), message, lstPageCheck);
         // A screen reader says how much it matters before what it is, as the sign shows it.
@@ -332,6 +334,7 @@ void LastPage::showPageFindings(const std::vector<PageFinding>& findings) {
         item->setData(kControlRole, controlOf(finding.input));
         item->setData(kStepRole, pageOf(finding.step));
     }
+    AnnounceFindings(lstPageCheck, severities);
     if (lstPageCheck->count() > 0) {
         lstPageCheck->setCurrentRow(0);
     }

@@ -83,7 +83,11 @@ void fitToScreen(QMessageBox& box) {
     const int width = std::min(room.width() / 2, 500);
     // The caption bar, the buttons and the margins take well under a third of the free height.
     const int tallest = room.height() * 2 / 3;
-    if (text->heightForWidth(width) <= tallest && text->fontMetrics().horizontalAdvance(text->text()) <= room.width()) {
+    int widest = 0;
+    for (const QString& line : text->text().split(QLatin1Char('\n'))) {
+        widest = std::max(widest, text->fontMetrics().horizontalAdvance(line));
+    }
+    if (text->heightForWidth(width) <= tallest && widest <= room.width()) {
         return;
     }
     auto* scrolled = new QLabel(text->text(), &box);
@@ -98,7 +102,8 @@ void fitToScreen(QMessageBox& box) {
     area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     area->setFixedSize(width, tallest);
     area->setAccessibleName(QStringLiteral("Message"));
-    grid->replaceWidget(text, area);
+    // The layout hands back the item that held the text, which is the caller's to delete.
+    delete grid->replaceWidget(text, area);
     text->hide();
 }
 

@@ -34,6 +34,8 @@ protected:
 
     void typeTitle(const QString& text) {
         window->selectPage(2);
+        // Typed after what the box holds (the focus coming to the page selects the box's text).
+        QTest::keyClick(find<QLineEdit>("edtTitle"), Qt::Key_End);
         QTest::keyClicks(find<QLineEdit>("edtTitle"), text);
     }
 

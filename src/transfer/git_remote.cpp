@@ -417,9 +417,9 @@ std::optional<git_oid> GitRemote::fetchBranch() {
         git_odb_free(odb);
         if (!known) {
             // Only what the cached copy lacks comes over: its refs are offered as what it has.
-            std::string spec = "+" + branchRef + ":refs/remotes/origin/" + m_request.destination.branch;
-            char* specs[] = {spec.data()};
-            const git_strarray refspecs{specs, 1};
+            std::string refspec = "+" + branchRef + ":refs/remotes/origin/" + m_request.destination.branch;
+            char* refspecList[] = {refspec.data()};
+            const git_strarray refspecs{refspecList, 1};
             git_fetch_options options;
             git_fetch_options_init(&options, GIT_FETCH_OPTIONS_VERSION);
             options.callbacks = callbacks();
@@ -448,9 +448,9 @@ bool GitRemote::push(const git_oid& commit) {
           "preparing the push");
     git_reference_free(local);
     // No "+": the server takes the commit only when it follows the branch's tip, so nobody's work is lost.
-    std::string spec = std::string(kLocalRef) + ":refs/heads/" + m_request.destination.branch;
-    char* specs[] = {spec.data()};
-    const git_strarray refspecs{specs, 1};
+    std::string refspec = std::string(kLocalRef) + ":refs/heads/" + m_request.destination.branch;
+    char* refspecList[] = {refspec.data()};
+    const git_strarray refspecs{refspecList, 1};
     git_push_options options;
     git_push_options_init(&options, GIT_PUSH_OPTIONS_VERSION);
     options.callbacks = callbacks();

@@ -46,10 +46,8 @@ PictureStep::PictureStep(QWidget* page) : WizardPage(page) {
 
     edtPicture =
         on.labelled(QStringLiteral("Picture:"), 16, 48, [&] { return on.lineBox("edtPicture", 150, 45, 370, 18); });
-    btnPictureBrowse = on.button("btnPictureBrowse", QStringLiteral("Browse..."), 528, 42, 80, 23);
-    btnPictureBrowse->setAccessibleName(QStringLiteral("Browse for the picture"));
-    btnPictureRemove = on.button("btnPictureRemove", QStringLiteral("Remove"), 614, 42, 80, 23);
-    btnPictureRemove->setAccessibleName(QStringLiteral("Remove the picture"));
+    btnPictureBrowse = on.browseButton("btnPictureBrowse", QStringLiteral("picture"), 42);
+    btnPictureRemove = on.removeButton("btnPictureRemove", QStringLiteral("picture"), 42);
 
     edtPictureAlt = on.labelled(QStringLiteral("Description:"), 16, 76,
                                 [&] { return on.lineBox("edtPictureAlt", 150, 73, 370, 18); });
@@ -64,13 +62,11 @@ PictureStep::PictureStep(QWidget* page) : WizardPage(page) {
     edtCardPicture = on.labelled(QStringLiteral("Share card picture:"), 16, 184,
                                  [&] { return on.lineBox("edtCardPicture", 150, 181, 370, 18); });
     edtCardPicture->setPlaceholderText(QStringLiteral("The picture above, unless you choose another"));
-    btnCardPictureBrowse = on.button("btnCardPictureBrowse", QStringLiteral("Browse..."), 528, 178, 80, 23);
-    btnCardPictureBrowse->setAccessibleName(QStringLiteral("Browse for the share card picture"));
+    btnCardPictureBrowse = on.browseButton("btnCardPictureBrowse", QStringLiteral("share card picture"), 178);
     edtIcon =
         on.labelled(QStringLiteral("Icon picture:"), 16, 212, [&] { return on.lineBox("edtIcon", 150, 209, 370, 18); });
     edtIcon->setPlaceholderText(QStringLiteral("The template's icon, unless you choose a picture"));
-    btnIconBrowse = on.button("btnIconBrowse", QStringLiteral("Browse..."), 528, 206, 80, 23);
-    btnIconBrowse->setAccessibleName(QStringLiteral("Browse for the icon picture"));
+    btnIconBrowse = on.browseButton("btnIconBrowse", QStringLiteral("icon picture"), 206);
     edtPageAddress = on.labelled(QStringLiteral("Page address:"), 16, 240,
                                  [&] { return on.lineBox("edtPageAddress", 150, 237, 370, 18); });
     edtPageAddress->setPlaceholderText(QStringLiteral("https://example.com/offer/squeeze.htm"));

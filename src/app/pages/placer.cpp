@@ -153,6 +153,18 @@ QCheckBox* Placer::flag(const char* name, const QString& caption, int left, int 
     return place(new QCheckBox(caption, m_parent), name, left, top, width, 25);
 }
 
+QPushButton* Placer::browseButton(const char* name, const QString& what, int top) const {
+    QPushButton* browse = button(name, QStringLiteral("Browse..."), 528, top, 80, 23);
+    browse->setAccessibleName(QStringLiteral("Browse for the %1").arg(what));
+    return browse;
+}
+
+QPushButton* Placer::removeButton(const char* name, const QString& what, int top) const {
+    QPushButton* remove = button(name, QStringLiteral("Remove"), 614, top, 80, 23);
+    remove->setAccessibleName(QStringLiteral("Remove the %1").arg(what));
+    return remove;
+}
+
 QPushButton* Placer::button(const char* name, const QString& caption, int left, int top, int width, int height) const {
     auto* pushButton = place(new QPushButton(caption, m_parent), name, left, top, width, height);
     pushButton->setCursor(Qt::PointingHandCursor);

@@ -87,6 +87,10 @@ public:
     QCheckBox* flag(const char* name, const QString& caption, int left, int top, int width) const;
     // A push button that Enter, the keypad Enter and Space press when it has the focus.
     QPushButton* button(const char* name, const QString& caption, int left, int top, int width, int height) const;
+    // The "Browse..." and "Remove" buttons beside a file's box at top, named for screen readers by what the file
+    // is ("Browse for the picture").
+    QPushButton* browseButton(const char* name, const QString& what, int top) const;
+    QPushButton* removeButton(const char* name, const QString& what, int top) const;
 
 private:
     static void setBuddy(QLabel* label, QWidget* control);

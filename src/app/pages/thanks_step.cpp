@@ -46,10 +46,8 @@ ThanksStep::ThanksStep(QWidget* page) : WizardPage(page) {
     edtDownload =
         on.labelled(QStringLiteral("Download:"), 16, 209, [&] { return on.lineBox("edtDownload", 150, 206, 370, 18); });
     edtDownload->setPlaceholderText(QStringLiteral("The file you give away: PDF, EPUB, ZIP, MP3..."));
-    btnDownloadBrowse = on.button("btnDownloadBrowse", QStringLiteral("Browse..."), 528, 203, 80, 23);
-    btnDownloadBrowse->setAccessibleName(QStringLiteral("Browse for the download"));
-    btnDownloadRemove = on.button("btnDownloadRemove", QStringLiteral("Remove"), 614, 203, 80, 23);
-    btnDownloadRemove->setAccessibleName(QStringLiteral("Remove the download"));
+    btnDownloadBrowse = on.browseButton("btnDownloadBrowse", QStringLiteral("download"), 203);
+    btnDownloadRemove = on.removeButton("btnDownloadRemove", QStringLiteral("download"), 203);
     edtDownloadText = on.labelled(QStringLiteral("Download link text:"), 16, 237,
                                   [&] { return on.lineBox("edtDownloadText", 150, 234, 370, 18); });
     edtDownloadText->setPlaceholderText(ToQString(kDefaultDownloadText));

@@ -105,14 +105,21 @@ def prepare_folder(work, cli, templates, skins):
     return app
 
 
+def examples_environment(work, app):
+    """The environment a reader's shell has in the portable folder: its programs first, a home of its own, and no
+    display, browser or session bus to reach."""
+    env = dict(os.environ, PATH=f"{app}:{os.environ.get('PATH', '/usr/bin:/bin')}", HOME=str(work / "home"),
+               XDG_DATA_HOME=str(work / "data"), XDG_CONFIG_HOME=str(work / "config"))
+    for key in ("DISPLAY", "WAYLAND_DISPLAY", "BROWSER", "DBUS_SESSION_BUS_ADDRESS"):
+        env.pop(key, None)
+    return env
+
+
 def run_document(path, args, failures):
     with tempfile.TemporaryDirectory(prefix="optiloom-examples-") as temporary:
         work = pathlib.Path(temporary)
         app = prepare_folder(work, args.cli, args.templates, args.skins)
-        env = dict(os.environ, PATH=f"{app}:{os.environ.get('PATH', '/usr/bin:/bin')}", HOME=str(work / "home"),
-                   XDG_DATA_HOME=str(work / "data"), XDG_CONFIG_HOME=str(work / "config"))
-        for key in ("DISPLAY", "WAYLAND_DISPLAY", "BROWSER", "DBUS_SESSION_BUS_ADDRESS"):
-            env.pop(key, None)
+        env = examples_environment(work, app)
         for example in read_examples(path):
             note = example.note or ""
             if note.startswith("file "):
@@ -172,10 +179,7 @@ def run_help_examples(args, failures):
     with tempfile.TemporaryDirectory(prefix="optiloom-help-examples-") as temporary:
         work = pathlib.Path(temporary)
         app = prepare_folder(work, args.cli, args.templates, args.skins)
-        env = dict(os.environ, PATH=f"{app}:{os.environ.get('PATH', '/usr/bin:/bin')}", HOME=str(work / "home"),
-                   XDG_DATA_HOME=str(work / "data"), XDG_CONFIG_HOME=str(work / "config"))
-        for key in ("DISPLAY", "WAYLAND_DISPLAY", "BROWSER", "DBUS_SESSION_BUS_ADDRESS"):
-            env.pop(key, None)
+        env = examples_environment(work, app)
         examples = help_examples(args.cli)
         if not examples:
             failures.append("--help: no example found")
